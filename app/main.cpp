@@ -1,0 +1,4 @@
+// The program's entry point.
+#include "app/PairvexApp.h"
+
+wxIMPLEMENT_APP(_PairvexFrmApp);

@@ -1,0 +1,66 @@
+// The pixel pipeline of the 3D image: scaling, half turns, rotation, shift,
+// colour reduction, channel mix, live colours, and the save tail (crop,
+// resize, side-by-side stereo layout, writing). Needs no window or display.
+#ifndef PAIRVEX_COMPOSE_H
+#define PAIRVEX_COMPOSE_H
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include "mainwindow/PairvexState.h"
+
+// ---------------------------------------------------------------------------
+// Image operations that give exactly the bytes of the toolkit's calls
+// ---------------------------------------------------------------------------
+
+// Same result as image.Scale(width, height, wxIMAGE_QUALITY_NORMAL) for a
+// valid image and a positive size (an unchanged size shares the data).
+wxImage ScaleImage(const wxImage& image, int width, int height);
+// Same result as two clockwise quarter turns (Rotate90(true) twice).
+wxImage RotateImage180(const wxImage& image);
+// Same result as image.Rotate(angle, wxPoint(0, 0), true, nullptr).
+wxImage RotateImage(const wxImage& image, double angle);
+
+// ---------------------------------------------------------------------------
+// Composition
+// ---------------------------------------------------------------------------
+
+enum StereoKind { StereoNone = 0, StereoJpeg = 1, StereoPng = 2 };
+
+// The stereo kind of an output name: its last three characters, compared
+// case-sensitively ("jps" JPEG, "pns" PNG).
+StereoKind StereoKindOf(const wxString& name);
+
+struct Composition {
+    wxImage base;    // the composite (the base half of a stereo file); not IsOk() when empty
+    wxImage moving;  // the moving image as read by the mix; not IsOk() when empty
+    int dx = 0;      // shift at which `moving` is read
+    int dy = 0;
+    double k = 1.0;  // scale from source pixels to working pixels
+};
+
+// Steps 2 to 10 of the pipeline: the fitted preview (ModePreview without
+// ActualSizeView) works at the preview box's fit scale, the 1:1 view and
+// ModeSave at full size. A stereo kind other than StereoNone skips the mix
+// and the live colours (the stereo file holds both images as aligned).
+Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind);
+
+// The save tail's picture: crop, resize and, for a stereo kind, the
+// side-by-side canvas (fully opaque, no mask). Returns false, with `out`
+// untouched, when there is nothing that may be written: an empty composite,
+// an invalid crop, a resize size that is not positive or too large to
+// allocate.
+bool BuildSaveImage(const PairvexState& state, const Composition& composition, StereoKind kind, wxImage& out);
+
+// Writes the picture under `name`: as JPEG or PNG for a stereo kind, else
+// in the format the extension names. JPEG files get `quality`. The file is
+// written beside `name` under a temporary name and renamed over it only
+// when the write succeeded, so a failed write leaves an existing file as it
+// was. Logs nothing; returns whether the file was written.
+bool WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int quality);
+
+// The whole save mode: compose at full size, build and write. Composes
+// also while Image3DCreated is false.
+bool ComposeAndSave(const PairvexState& state, const wxString& name);
+
+#endif

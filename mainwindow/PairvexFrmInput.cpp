@@ -1,0 +1,109 @@
+// The stereo pair: opening, stereo halves, reloading and size equalising.
+#include "mainwindow/PairvexFrm.h"
+
+#include <wx/filedlg.h>
+#include <wx/log.h>
+
+#include "mainwindow/Compose.h"
+#include "mainwindow/Czech.h"
+
+namespace {
+const char* const kImageWildcard =
+    "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp; *.gif; *.jpg; *.png; *.jps; *.pns|"
+    "BMP soubory (*.bmp)|*.bmp|GIF soubory (*.gif)|*.gif|JPG soubory (*.jpg)|*.jpg|"
+    "PNG soubory (*.png)|*.png|JPG stereo soubory (*.jps)|*.jps|PNG stereo soubory (*.pns)|*.pns";
+} // namespace
+
+bool _PairvexFrm::LoadImage(int request, wxImage& image)
+{
+    const int side = request > 10 ? request - 10 : request;
+    wxString name;
+    if (request > 10) {
+        name = side == 1 ? LeftFileName : RightFileName;
+    } else {
+        const wxString& remembered = side == 1 ? LeftFileName : RightFileName;
+        name = wxFileSelector(Cz("Vyberte soubor k otevření"), remembered, wxEmptyString, wxEmptyString,
+                              wxString::FromUTF8(kImageWildcard), 0, nullptr);
+        if (name.empty())
+            return false;
+        // Remembered before the load, so a failed open still becomes the
+        // default path of the next dialog.
+        (side == 1 ? LeftFileName : RightFileName) = name;
+    }
+
+    const wxString tail = name.Right(3);
+    const bool stereo = tail == wxT("jps") || tail == wxT("pns");
+    const wxBitmapType type =
+        tail == wxT("jps") ? wxBITMAP_TYPE_JPEG : tail == wxT("pns") ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_ANY;
+
+    // Load into a new image and take it over only on success, so a failed
+    // open keeps the picture that was there.
+    wxImage loaded;
+    if (!loaded.LoadFile(name, type, -1))
+        return false;
+    if (stereo) {
+        const int k = loaded.GetWidth() / 2;
+        const int h = loaded.GetHeight();
+        if (k < 1) {
+            loaded = wxImage();
+        } else {
+            // The right half is the left image and the left half the right image.
+            loaded = loaded.GetSubImage(wxRect(side == 1 ? k : 0, 0, k, h));
+        }
+    }
+    image = loaded;
+    if (SmartResize)
+        EqualizeImageSizes();
+    return true;
+}
+
+void _PairvexFrm::EqualizeImageSizes()
+{
+    if (!LeftLoaded || !RightLoaded)
+        return;
+    if (!LeftImage.IsOk() || !RightImage.IsOk())
+        return;
+    const int lw = LeftImage.GetWidth(), lh = LeftImage.GetHeight();
+    const int rw = RightImage.GetWidth(), rh = RightImage.GetHeight();
+    if (lw == rw)
+        return;
+    if (lw > rw)
+        LeftImage = ScaleImage(LeftImage, rw, rh);
+    else
+        RightImage = ScaleImage(RightImage, lw, lh);
+}
+
+void _PairvexFrm::ReloadImages()
+{
+    if (LeftLoaded)
+        LoadImage(11, LeftImage);
+    if (RightLoaded)
+        LoadImage(12, RightImage);
+}
+
+void _PairvexFrm::OnOpenLeftImage(wxCommandEvent&)
+{
+    if (!LoadImage(1, LeftImage))
+        return;
+    LeftLoaded = true;
+    ResetOptions(2);
+    Refresh();
+}
+
+void _PairvexFrm::OnOpenRightImage(wxCommandEvent&)
+{
+    if (!LoadImage(2, RightImage))
+        return;
+    RightLoaded = true;
+    ResetOptions(2);
+    Refresh();
+}
+
+void _PairvexFrm::OnCreate3DImage(wxCommandEvent&)
+{
+    ResetOptions(2);
+    if (LeftLoaded && RightLoaded) {
+        Image3DCreated = true;
+        Refresh();
+    }
+}

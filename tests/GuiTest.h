@@ -1,0 +1,106 @@
+// Helpers for the GUI tests: a main window per test, commands sent to the
+// real controls, event pumping and answers for file dialogs.
+#ifndef PAIRVEX_GUITEST_H
+#define PAIRVEX_GUITEST_H
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/stopwatch.h>
+#include <wx/testing.h>
+#include <wx/utils.h>
+
+#include "app/PairvexApp.h"
+#include "mainwindow/PairvexFrm.h"
+
+// Lets the toolkit process what is queued: events, paints and idle work
+// (which deletes windows that were destroyed).
+inline void Pump(int milliseconds = 0)
+{
+    wxStopWatch sw;
+    do {
+        for (int i = 0; i < 5; ++i) {
+            wxTheApp->Yield(true);
+            wxTheApp->ProcessIdle();
+        }
+        if (milliseconds > 0)
+            wxMilliSleep(5);
+    } while (sw.Time() < milliseconds);
+}
+
+// Sends a button command the way a click on `control` does.
+inline void Click(wxWindow* control)
+{
+    wxCommandEvent event(wxEVT_BUTTON, control->GetId());
+    event.SetEventObject(control);
+    control->ProcessWindowEvent(event);
+}
+
+// Sends a menu command to the frame.
+inline void ChooseMenu(wxFrame* frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+}
+
+// A new main window as the program makes it, shown.
+inline _PairvexFrm* NewMainWindow()
+{
+    _PairvexFrm* frame = new _PairvexFrm(nullptr, 1, wxT("Pairvex"));
+    frame->Show(true);
+    frame->OwnerApp = &wxGetApp();
+    Pump(50);
+    return frame;
+}
+
+// Destroys every top-level window and lets the toolkit delete them.
+inline void DestroyAllWindows()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        w->Destroy();
+    Pump();
+}
+
+// Fixture: a shown main window for each test.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { frame = NewMainWindow(); }
+    void TearDown() override { DestroyAllWindows(); }
+    _PairvexFrm* frame = nullptr;
+};
+
+// Answers the next file dialog with `path` (empty path: Cancel). The native
+// chooser needs a few event loop turns before it reports the path set.
+class ExpectFileDialog : public wxExpectModal<wxFileDialog> {
+public:
+    explicit ExpectFileDialog(const wxString& path)
+        : wxExpectModal<wxFileDialog>(path, path.empty() ? wxID_CANCEL : wxID_OK)
+    {
+    }
+
+    // Title, directory and name that the dialog was opened with.
+    static wxString& LastTitle()
+    {
+        static wxString title;
+        return title;
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override
+    {
+        LastTitle() = dlg->GetTitle();
+        if (m_path.empty())
+            return wxID_CANCEL;
+        dlg->SetPath(m_path);
+        wxStopWatch sw;
+        while (dlg->GetPath().empty() && sw.Time() < 5000) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(2);
+        }
+        return wxID_OK;
+    }
+};
+
+#endif

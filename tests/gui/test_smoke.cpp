@@ -1,0 +1,6 @@
+#include "GuiTest.h"
+
+TEST_F(MainWindowTest, OpensWithTitle)
+{
+    EXPECT_EQ(frame->GetTitle(), wxT("Pairvex"));
+}
