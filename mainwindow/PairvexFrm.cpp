@@ -307,6 +307,15 @@ void _PairvexFrm::OnClose(wxCloseEvent&)
 
 void _PairvexFrm::OnSize(wxSizeEvent&)
 {
+    if (IsMaximized()) {
+        m_shownMaximized = true;
+    } else if (m_shownMaximized && !m_normalSizeRestored && IsShown()) {
+        m_normalSizeRestored = true;
+        CallAfter([this] {
+            SetSize(779, 431);
+            Centre(wxBOTH);
+        });
+    }
     Refresh();
 }
 

@@ -131,6 +131,11 @@ private:
     // Steps both numbered series by `step` (previous/next pair).
     void StepNumberedPair(int step);
 
+    // The window is maximised before it is first shown, which makes the
+    // toolkit forget its normal size; the first restore puts it back.
+    bool m_shownMaximized = false;
+    bool m_normalSizeRestored = false;
+
     wxDECLARE_EVENT_TABLE();
 };
 
