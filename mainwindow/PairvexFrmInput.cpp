@@ -2,6 +2,7 @@
 #include "mainwindow/PairvexFrm.h"
 
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "mainwindow/Compose.h"
@@ -21,8 +22,11 @@ bool _PairvexFrm::LoadImage(int request, wxImage& image)
     if (request > 10) {
         name = side == 1 ? LeftFileName : RightFileName;
     } else {
+        // The dialog opens where the side's last image was, with its name.
         const wxString& remembered = side == 1 ? LeftFileName : RightFileName;
-        name = wxFileSelector(Cz("Vyberte soubor k otevření"), remembered, wxEmptyString, wxEmptyString,
+        const wxFileName last(remembered);
+        name = wxFileSelector(Cz("Vyberte soubor k otevření"), remembered.empty() ? wxString() : last.GetPath(),
+                              remembered.empty() ? wxString() : last.GetFullName(), wxEmptyString,
                               wxString::FromUTF8(kImageWildcard), 0, nullptr);
         if (name.empty())
             return false;

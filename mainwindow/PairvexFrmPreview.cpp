@@ -2,10 +2,56 @@
 // drag-to-align, and saving the 3D image.
 #include "mainwindow/PairvexFrm.h"
 
-#include "mainwindow/Compose.h"
+#include <wx/dc.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
 
-bool _PairvexFrm::Compose3DImage(int, wxDC*, const wxString&)
+#include "mainwindow/Compose.h"
+#include "mainwindow/Czech.h"
+#include "mainwindow/PreviewTail.h"
+
+namespace {
+enum { ActionNone = 0, ActionLeft = 1, ActionRight = 2, ActionDouble = 3 };
+
+const char* const kSaveWildcard =
+    "BMP soubor (*.bmp)|*.bmp|JPG soubor (*.jpg)|*.jpg|PNG soubor (*.png)|*.png|"
+    "JPG stereo soubor (*.jps)|*.jps|PNG stereo soubor (*.pns)|*.pns";
+
+const wxPen& PenFor(OverlayPen pen)
 {
+    switch (pen) {
+    case PenSolidGreen:
+        return *wxGREEN_PEN;
+    case PenBlackDashed:
+        return *wxBLACK_DASHED_PEN;
+    default:
+        return *wxWHITE_PEN;
+    }
+}
+} // namespace
+
+bool _PairvexFrm::Compose3DImage(int mode, wxDC* dc, const wxString& fileName)
+{
+    if (mode == ModeSave) {
+        // The batch relies on a true result meaning a written file, so the
+        // save composes whether or not the created flag is set.
+        PreviewScale = 1.0;
+        return ComposeAndSave(*this, fileName);
+    }
+    if (!Image3DCreated)
+        return true;
+    Composition composition = ComposePipeline(*this, ModePreview, StereoNone);
+    PreviewScale = composition.k;
+    if (!composition.base.IsOk() || !dc)
+        return true;
+    const PreviewPlan plan =
+        RunPreviewTail(*this, composition.base.GetWidth(), composition.base.GetHeight(), composition.k);
+    dc->DrawBitmap(wxBitmap(composition.base), plan.drawX, plan.drawY, false);
+    for (const OverlayLine& line : plan.lines) {
+        dc->SetPen(PenFor(line.pen));
+        dc->DrawLine(line.x1, line.y1, line.x2, line.y2);
+    }
     return true;
 }
 
@@ -14,11 +60,106 @@ void _PairvexFrm::DrawPreview(wxDC& dc)
     Compose3DImage(ModePreview, &dc, wxEmptyString);
 }
 
-void _PairvexFrm::OnPreviewLeftDown(wxMouseEvent&) {}
-void _PairvexFrm::OnPreviewRightDown(wxMouseEvent&) {}
-void _PairvexFrm::OnPreviewLeftDClick(wxMouseEvent&) {}
-void _PairvexFrm::OnToggleActualSize(wxCommandEvent&) {}
-void _PairvexFrm::OnStartCrop(wxCommandEvent&) {}
-void _PairvexFrm::OnStartDragAlign(wxCommandEvent&) {}
-void _PairvexFrm::OnSave3DImage(wxCommandEvent&) {}
-void _PairvexFrm::Save3DImageAs() {}
+// ---------------------------------------------------------------------------
+// Mouse on the preview: the handlers only record; the next paint acts.
+// ---------------------------------------------------------------------------
+
+void _PairvexFrm::OnPreviewLeftDown(wxMouseEvent& event)
+{
+    MouseX = event.GetX();
+    MouseY = event.GetY();
+    if (DragState == 1) {
+        DragStartX = MouseX;
+        DragStartY = MouseY;
+        MouseAction = ActionNone;
+        DragState = 2;
+        return;
+    }
+    if (DragState == 2) {
+        if (PreviewScale > 0) {
+            // The moving image follows the vector from the first point to
+            // the second, in source pixels.
+            OffsetX = static_cast<int>(OffsetX - (DragStartX - MouseX) / static_cast<long double>(PreviewScale));
+            OffsetY = static_cast<int>(OffsetY - (DragStartY - MouseY) / static_cast<long double>(PreviewScale));
+        }
+        DragState = 0;
+        MouseAction = ActionNone;
+        Refresh();
+        return;
+    }
+    MouseAction = ActionLeft;
+    if (CropPhase > CropIdle || ActualSizeView)
+        Refresh();
+}
+
+void _PairvexFrm::OnPreviewLeftDClick(wxMouseEvent& event)
+{
+    if (event.GetX() == MouseX && event.GetY() == MouseY)
+        MouseAction = ActionDouble;
+    Refresh();
+}
+
+void _PairvexFrm::OnPreviewRightDown(wxMouseEvent& event)
+{
+    MouseX = event.GetX();
+    MouseY = event.GetY();
+    MouseAction = ActionRight;
+    Refresh();
+}
+
+void _PairvexFrm::OnToggleActualSize(wxCommandEvent&)
+{
+    MouseAction = ActionNone;
+    DragState = 0;
+    ActualSizeView = !ActualSizeView;
+    Refresh();
+}
+
+void _PairvexFrm::OnStartCrop(wxCommandEvent&)
+{
+    CropPhase = CropAwaitFirst;
+    CropLeft = CropRight = CropTop = CropBottom = 0;
+    MouseAction = ActionNone;
+    DragState = 0;
+    Refresh();
+}
+
+void _PairvexFrm::OnStartDragAlign(wxCommandEvent&)
+{
+    DragState = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+// ---------------------------------------------------------------------------
+
+void _PairvexFrm::OnSave3DImage(wxCommandEvent&)
+{
+    if (!Image3DCreated) {
+        wxMessageDialog dialog(this, Cz("Nejdříve 3D obraz vytvořte, pak ho můžete uložit."), Cz("Varování"),
+                               wxOK | wxCENTRE);
+        dialog.ShowModal();
+        return;
+    }
+    Save3DImageAs();
+}
+
+void _PairvexFrm::Save3DImageAs()
+{
+    // The dialog opens in the folder of the last saved image, with its name.
+    const wxFileName last(OutputFileName);
+    const wxString name =
+        wxFileSelector(Cz("Vyberte jméno souboru"), OutputFileName.empty() ? wxString() : last.GetPath(),
+                       OutputFileName.empty() ? wxString() : last.GetFullName(), wxT("jpg"),
+                       wxString::FromUTF8(kSaveWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr, -1, -1);
+    if (name.empty())
+        return;
+    OutputFileName = name;
+    SetCursor(wxCursor(wxCURSOR_WAIT));
+    const bool written = Compose3DImage(ModeSave, nullptr, OutputFileName);
+    SetCursor(wxNullCursor);
+    if (!written) {
+        wxMessageDialog dialog(this, Cz("3D obraz se nepodařilo uložit."), Cz("Varování"), wxOK | wxCENTRE);
+        dialog.ShowModal();
+    }
+}
