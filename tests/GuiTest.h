@@ -7,6 +7,9 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
 #include <wx/testing.h>
 #include <wx/utils.h>
@@ -102,5 +105,60 @@ protected:
         return wxID_OK;
     }
 };
+
+// Expects a message box with this text and caption and answers it with OK.
+class ExpectMessage : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectMessage(const wxString& message, const wxString& caption)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), m_message(message), m_caption(caption)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetMessage(), m_message);
+        EXPECT_EQ(dlg->GetTitle(), m_caption);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_message;
+    wxString m_caption;
+};
+
+// A folder of its own for a test, removed with everything in it afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-test"));
+        wxRemoveFile(path);
+        wxMkdir(path);
+    }
+    ~TempDir() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
+    wxString File(const wxString& name) const { return path + wxT("/") + name; }
+    wxString path;
+};
+
+// A picture whose neighbouring pixels all differ.
+inline wxImage TestPattern(int w, int h, int seed)
+{
+    wxImage image(w, h, false);
+    unsigned char* p = image.GetData();
+    for (int i = 0; i < w * h; ++i) {
+        p[3 * i] = static_cast<unsigned char>(i * 7 + seed);
+        p[3 * i + 1] = static_cast<unsigned char>(i / w * 3 + seed);
+        p[3 * i + 2] = static_cast<unsigned char>(i % w + seed);
+    }
+    return image;
+}
+
+// Whether two images hold the same size and RGB bytes.
+inline bool SameBytes(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+           memcmp(a.GetData(), b.GetData(), 3 * static_cast<size_t>(a.GetWidth()) * a.GetHeight()) == 0;
+}
 
 #endif

@@ -2,49 +2,13 @@
 // and "Create 3D Image".
 #include "GuiTest.h"
 
-#include <wx/dir.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/ffile.h>
 
 namespace {
-// A folder of its own for each test, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-open"));
-        wxRemoveFile(path);
-        wxMkdir(path);
-    }
-    ~TempDir() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
-    wxString File(const wxString& name) const { return path + wxT("/") + name; }
-    wxString path;
-};
-
-// A picture whose every pixel differs from its neighbours.
-wxImage Pattern(int w, int h, int seed)
-{
-    wxImage image(w, h, false);
-    unsigned char* p = image.GetData();
-    for (int i = 0; i < w * h; ++i) {
-        p[3 * i] = static_cast<unsigned char>(i * 7 + seed);
-        p[3 * i + 1] = static_cast<unsigned char>(i / w * 3 + seed);
-        p[3 * i + 2] = static_cast<unsigned char>(i % w + seed);
-    }
-    return image;
-}
-
 wxString Save(const wxImage& image, const wxString& path, wxBitmapType type)
 {
     EXPECT_TRUE(image.SaveFile(path, type)) << path;
     return path;
-}
-
-bool SameBytes(const wxImage& a, const wxImage& b)
-{
-    return a.IsOk() && b.IsOk() && a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
-           memcmp(a.GetData(), b.GetData(), 3 * a.GetWidth() * a.GetHeight()) == 0;
 }
 
 void OpenLeft(_PairvexFrm* frame, const wxString& path)
@@ -67,7 +31,7 @@ TEST_F(OpenTest, StereoFileGivesTheRightHalfToTheLeftSideAndTheLeftHalfToTheRigh
 {
     for (int width : {2000, 2001}) {
         SCOPED_TRACE(width);
-        const wxString path = Save(Pattern(width, 750, 3), dir.File(wxString::Format("pair%d.jps", width)),
+        const wxString path = Save(TestPattern(width, 750, 3), dir.File(wxString::Format("pair%d.jps", width)),
                                    wxBITMAP_TYPE_JPEG);
         wxImage whole;
         ASSERT_TRUE(whole.LoadFile(path, wxBITMAP_TYPE_JPEG));
@@ -83,14 +47,14 @@ TEST_F(OpenTest, StereoFileGivesTheRightHalfToTheLeftSideAndTheLeftHalfToTheRigh
 
 TEST_F(OpenTest, UpperCaseStereoNameLoadsWhole)
 {
-    const wxString path = Save(Pattern(200, 50, 1), dir.File(wxT("pair.JPS")), wxBITMAP_TYPE_JPEG);
+    const wxString path = Save(TestPattern(200, 50, 1), dir.File(wxT("pair.JPS")), wxBITMAP_TYPE_JPEG);
     OpenLeft(frame, path);
     EXPECT_EQ(frame->LeftImage.GetSize(), wxSize(200, 50));
 }
 
 TEST_F(OpenTest, OpenResetsAlignmentButKeepsOptionsAndTheOtherName)
 {
-    const wxString path = Save(Pattern(40, 30, 1), dir.File(wxT("l.png")), wxBITMAP_TYPE_PNG);
+    const wxString path = Save(TestPattern(40, 30, 1), dir.File(wxT("l.png")), wxBITMAP_TYPE_PNG);
     frame->OffsetX = 5;
     frame->RotationAngle = 0.1;
     frame->CropRight = 9;
@@ -113,7 +77,7 @@ TEST_F(OpenTest, OpenResetsAlignmentButKeepsOptionsAndTheOtherName)
 
 TEST_F(OpenTest, FailedOpenKeepsTheImageAndRemembersTheName)
 {
-    const wxString good = Save(Pattern(40, 30, 1), dir.File(wxT("good.png")), wxBITMAP_TYPE_PNG);
+    const wxString good = Save(TestPattern(40, 30, 1), dir.File(wxT("good.png")), wxBITMAP_TYPE_PNG);
     OpenLeft(frame, good);
     const wxImage before = frame->LeftImage.Copy();
     frame->OffsetX = 7;
@@ -163,10 +127,10 @@ TEST_F(OpenTest, SmartResizeEqualisesOnlyWhenBothSidesWereLoaded)
         SCOPED_TRACE(testing::Message() << c.opened.x << "x" << c.opened.y);
         frame->SmartResize = true;
         frame->LeftLoaded = c.left.x > 0;
-        frame->LeftImage = c.left.x > 0 ? Pattern(c.left.x, c.left.y, 1) : wxImage();
-        frame->RightImage = Pattern(c.right.x, c.right.y, 2);
+        frame->LeftImage = c.left.x > 0 ? TestPattern(c.left.x, c.left.y, 1) : wxImage();
+        frame->RightImage = TestPattern(c.right.x, c.right.y, 2);
         frame->RightLoaded = true;
-        OpenLeft(frame, Save(Pattern(c.opened.x, c.opened.y, 3), dir.File(wxT("new.png")), wxBITMAP_TYPE_PNG));
+        OpenLeft(frame, Save(TestPattern(c.opened.x, c.opened.y, 3), dir.File(wxT("new.png")), wxBITMAP_TYPE_PNG));
         EXPECT_EQ(frame->LeftImage.GetSize(), c.want);
         EXPECT_EQ(frame->RightImage.GetSize(), c.right);
     }
@@ -175,7 +139,7 @@ TEST_F(OpenTest, SmartResizeEqualisesOnlyWhenBothSidesWereLoaded)
 TEST_F(OpenTest, CreateNeedsBothImagesAndAlwaysResetsTheAlignment)
 {
     frame->LeftLoaded = true;
-    frame->LeftImage = Pattern(10, 10, 1);
+    frame->LeftImage = TestPattern(10, 10, 1);
     frame->OffsetX = 4;
     frame->Image3DCreated = true;
     Click(frame->WxButton3);
@@ -183,7 +147,7 @@ TEST_F(OpenTest, CreateNeedsBothImagesAndAlwaysResetsTheAlignment)
     EXPECT_EQ(frame->OffsetX, 0);
 
     frame->RightLoaded = true;
-    frame->RightImage = Pattern(10, 10, 2);
+    frame->RightImage = TestPattern(10, 10, 2);
     frame->OffsetX = 4;
     ChooseMenu(frame, 1068);
     EXPECT_TRUE(frame->Image3DCreated);
@@ -192,8 +156,8 @@ TEST_F(OpenTest, CreateNeedsBothImagesAndAlwaysResetsTheAlignment)
 
 TEST_F(OpenTest, ReloadReadsBothFilesAgain)
 {
-    const wxString left = Save(Pattern(30, 20, 1), dir.File(wxT("l.png")), wxBITMAP_TYPE_PNG);
-    const wxString right = Save(Pattern(20, 10, 2), dir.File(wxT("r.pns")), wxBITMAP_TYPE_PNG);
+    const wxString left = Save(TestPattern(30, 20, 1), dir.File(wxT("l.png")), wxBITMAP_TYPE_PNG);
+    const wxString right = Save(TestPattern(20, 10, 2), dir.File(wxT("r.pns")), wxBITMAP_TYPE_PNG);
     frame->LeftFileName = left;
     frame->RightFileName = right;
     frame->LeftLoaded = frame->RightLoaded = true;

@@ -1,0 +1,182 @@
+// "Save 3D Image" end to end: the command, the file dialog answered by the
+// test, and the file written.
+#include "GuiTest.h"
+
+#include <wx/dir.h>
+#include <wx/ffile.h>
+
+#include "mainwindow/Compose.h"
+#include "mainwindow/Czech.h"
+
+namespace {
+void SaveAs(_PairvexFrm* frame, const wxString& path)
+{
+    wxTEST_DIALOG(Click(frame->WxButton4), ExpectFileDialog(path));
+}
+
+void SaveAsAndFail(_PairvexFrm* frame, const wxString& path)
+{
+    wxTEST_DIALOG(Click(frame->WxButton4), ExpectFileDialog(path),
+                  ExpectMessage(Cz("3D obraz se nepodařilo uložit."), Cz("Varování")));
+}
+
+wxString Contents(const wxString& path)
+{
+    wxFFile f(path, "rb");
+    wxString all;
+    f.ReadAll(&all, wxConvISO8859_1);
+    return all;
+}
+
+// Names in the folder, to see that no temporary file stays behind.
+size_t FileCount(const TempDir& dir)
+{
+    wxArrayString files;
+    wxDir::GetAllFiles(dir.path, &files);
+    return files.size();
+}
+} // namespace
+
+class SaveTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        frame->LeftImage = TestPattern(100, 50, 1);
+        frame->RightImage = TestPattern(100, 50, 100);
+        frame->LeftLoaded = frame->RightLoaded = true;
+        Click(frame->WxButton3);
+        ASSERT_TRUE(frame->Image3DCreated);
+    }
+    TempDir dir;
+};
+
+TEST_F(SaveTest, RefusesBeforeA3DImageExists)
+{
+    frame->Image3DCreated = false;
+    wxTEST_DIALOG(ChooseMenu(frame, 1069),
+                  ExpectMessage(Cz("Nejdříve 3D obraz vytvořte, pak ho můžete uložit."), Cz("Varování")));
+    EXPECT_TRUE(frame->OutputFileName.empty());
+}
+
+TEST_F(SaveTest, CancelledDialogWritesNothing)
+{
+    SaveAs(frame, wxString());
+    EXPECT_TRUE(frame->OutputFileName.empty());
+    EXPECT_EQ(FileCount(dir), 0u);
+}
+
+TEST_F(SaveTest, JpegIsCroppedResizedAndWrittenAtTheSetQuality)
+{
+    frame->JpgQuality = 40;
+    frame->CropLeft = 10;
+    frame->CropTop = 5;
+    frame->CropRight = 90;
+    frame->CropBottom = 45;
+    frame->ResizeWidth = 32;
+    frame->ResizeHeight = 20;
+    const wxString path = dir.File(wxT("out.jpg"));
+    SaveAs(frame, path);
+    EXPECT_EQ(frame->OutputFileName, path);
+
+    // The same picture written by the toolkit at quality 40 gives the same bytes.
+    Composition c = ComposePipeline(*frame, ModeSave, StereoNone);
+    wxImage expected;
+    ASSERT_TRUE(BuildSaveImage(*frame, c, StereoNone, expected));
+    EXPECT_EQ(expected.GetSize(), wxSize(32, 20));
+    expected.SetOption(wxIMAGE_OPTION_QUALITY, 40);
+    const wxString reference = dir.File(wxT("reference.jpg"));
+    ASSERT_TRUE(expected.SaveFile(reference, wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(Contents(path), Contents(reference));
+    EXPECT_EQ(FileCount(dir), 2u);
+}
+
+TEST_F(SaveTest, StereoFileHasTheBaseLeftAndTheMovingImageRight)
+{
+    const wxString path = dir.File(wxT("pair.pns"));
+    SaveAs(frame, path);
+    wxImage saved;
+    ASSERT_TRUE(saved.LoadFile(path, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(saved.GetSize(), wxSize(200, 50));
+    EXPECT_FALSE(saved.HasAlpha());
+    EXPECT_FALSE(saved.HasMask());
+    EXPECT_TRUE(SameBytes(saved.GetSubImage(wxRect(0, 0, 100, 50)), frame->RightImage));
+    EXPECT_TRUE(SameBytes(saved.GetSubImage(wxRect(100, 0, 100, 50)), frame->LeftImage));
+
+    // Opened again, the stereo file gives back the same pair.
+    const wxImage left = frame->LeftImage.Copy();
+    wxTEST_DIALOG(Click(frame->WxButton1), ExpectFileDialog(path));
+    EXPECT_TRUE(SameBytes(frame->LeftImage, left));
+}
+
+TEST_F(SaveTest, ShiftedStereoFileHasBlackFirstColumnsOnTheRight)
+{
+    frame->OffsetX = 10;
+    const wxString path = dir.File(wxT("shifted.pns"));
+    SaveAs(frame, path);
+    wxImage saved;
+    ASSERT_TRUE(saved.LoadFile(path, wxBITMAP_TYPE_PNG));
+    for (int x = 100; x < 110; ++x)
+        EXPECT_EQ(saved.GetRed(x, 20) + saved.GetGreen(x, 20) + saved.GetBlue(x, 20), 0) << x;
+    EXPECT_EQ(saved.GetRed(110, 20), frame->LeftImage.GetRed(0, 20));
+}
+
+TEST_F(SaveTest, ResizedJpegStereoFileIsTwiceTheSizeWide)
+{
+    frame->ResizeWidth = 1920;
+    frame->ResizeHeight = 1080;
+    const wxString path = dir.File(wxT("hd.jps"));
+    SaveAs(frame, path);
+    wxImage saved;
+    ASSERT_TRUE(saved.LoadFile(path, wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(saved.GetSize(), wxSize(3840, 1080));
+}
+
+TEST_F(SaveTest, FailedSavesSayItAndWriteNothing)
+{
+    struct Case {
+        const char* name;
+        int cropRight;
+        int resizeWidth, resizeHeight;
+    } cases[] = {
+        {"upper.JPS", 0, 0, 0},          // no writer for the extension
+        {"anim.gif", 0, 0, 0},           // a format without a writer
+        {"cropped.png", 500, 0, 0},      // a crop outside the picture
+        {"resized.png", 0, 640, 0},      // a resize height of 0
+        {"huge.png", 0, 2147483647, 2147483647}, // too large to allocate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->CropLeft = 0;
+        frame->CropTop = 0;
+        frame->CropRight = c.cropRight;
+        frame->CropBottom = c.cropRight ? 40 : 0;
+        frame->ResizeWidth = c.resizeWidth;
+        frame->ResizeHeight = c.resizeHeight;
+        const wxString path = dir.File(wxString::FromUTF8(c.name));
+        SaveAsAndFail(frame, path);
+        EXPECT_FALSE(wxFileExists(path));
+        EXPECT_EQ(frame->OutputFileName, path);
+    }
+    EXPECT_EQ(FileCount(dir), 0u);
+}
+
+TEST_F(SaveTest, ExistingFileSurvivesAFailedSave)
+{
+    const wxString path = dir.File(wxT("keep.png"));
+    {
+        wxFFile f(path, "wb");
+        f.Write("precious", 8);
+    }
+    frame->CropRight = 1000; // invalid: nothing may be written
+    SaveAsAndFail(frame, path);
+    EXPECT_EQ(Contents(path), wxT("precious"));
+    EXPECT_EQ(FileCount(dir), 1u);
+
+    // A valid save replaces it.
+    frame->CropRight = 0;
+    SaveAs(frame, path);
+    wxImage saved;
+    EXPECT_TRUE(saved.LoadFile(path, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(FileCount(dir), 1u);
+}
