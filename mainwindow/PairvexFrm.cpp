@@ -60,6 +60,20 @@ enum {
     ID_WXBITMAPBUTTON22 = 1084,
     ID_WXBITMAPBUTTON23 = 1085,
 };
+
+// A picture button without the theme's padding: the layout makes the
+// buttons 20 x 20, and with the padding the 16 x 16 picture would not show.
+class PictureButton : public wxBitmapButton {
+public:
+    PictureButton(wxWindow* parent, int id, const wxBitmap& bitmap, const wxPoint& pos, const wxSize& size,
+                  const wxString& name)
+        : wxBitmapButton(parent, id, bitmap, pos, size, wxBU_AUTODRAW, wxDefaultValidator, name)
+    {
+#ifdef __WXGTK3__
+        GTKApplyCssStyle("button { padding: 0; min-width: 0; min-height: 0; }");
+#endif
+    }
+};
 } // namespace
 
 wxBEGIN_EVENT_TABLE(_PairvexFrm, wxFrame)
@@ -142,8 +156,8 @@ void _PairvexFrm::CreateGUIControls()
 
     auto picture = [](int number) { return wxBitmap(Resources::ButtonPicture(number)); };
     auto bitmapButton = [&](int number, int id, int x, int y, int w, int h) {
-        return new wxBitmapButton(this, id, picture(number), wxPoint(x, y), wxSize(w, h), wxBU_AUTODRAW,
-                                  wxDefaultValidator, wxString::Format(wxT("WxBitmapButton%d"), number));
+        return new PictureButton(this, id, picture(number), wxPoint(x, y), wxSize(w, h),
+                                 wxString::Format(wxT("WxBitmapButton%d"), number));
     };
     auto panel = [&](int id, int x, int y, int w, int h) {
         return new wxPanel(this, id, wxPoint(x, y), wxSize(w, h), wxNO_BORDER | wxTAB_TRAVERSAL, wxT("panel"));
