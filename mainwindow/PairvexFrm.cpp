@@ -316,6 +316,12 @@ void _PairvexFrm::DrawThumbnail(int which, wxDC& dc)
 
 void _PairvexFrm::OnClose(wxCloseEvent&)
 {
+    if (m_batchRunning) {
+        // The batch ends after the image in hand, as "Cancel" would end it,
+        // and then the window goes.
+        m_closeAfterBatch = true;
+        return;
+    }
     Destroy();
 }
 
@@ -339,7 +345,8 @@ void _PairvexFrm::OnActivate(wxActivateEvent&)
 
 void _PairvexFrm::OnMenuExit(wxCommandEvent&)
 {
-    Destroy();
+    // The same road as the close box, so a running batch ends first.
+    Close();
 }
 
 // ---------------------------------------------------------------------------

@@ -136,6 +136,10 @@ private:
     bool m_shownMaximized = false;
     bool m_normalSizeRestored = false;
 
+    // A close request during a batch ends the batch first, then the window.
+    bool m_batchRunning = false;
+    bool m_closeAfterBatch = false;
+
     wxDECLARE_EVENT_TABLE();
 };
 

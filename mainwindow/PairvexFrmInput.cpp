@@ -63,18 +63,7 @@ bool _PairvexFrm::LoadImage(int request, wxImage& image)
 
 void _PairvexFrm::EqualizeImageSizes()
 {
-    if (!LeftLoaded || !RightLoaded)
-        return;
-    if (!LeftImage.IsOk() || !RightImage.IsOk())
-        return;
-    const int lw = LeftImage.GetWidth(), lh = LeftImage.GetHeight();
-    const int rw = RightImage.GetWidth(), rh = RightImage.GetHeight();
-    if (lw == rw)
-        return;
-    if (lw > rw)
-        LeftImage = ScaleImage(LeftImage, rw, rh);
-    else
-        RightImage = ScaleImage(RightImage, lw, lh);
+    EqualizePairSizes(*this);
 }
 
 void _PairvexFrm::ReloadImages()

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the program and every test, runs them with ctest, then builds and
-# runs them again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds the program and every test, runs them with ctest, builds and runs
+# them again under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes
+# the settings reader and the numbered-name rule for 30 seconds.
 set -e
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,3 +17,5 @@ export ASAN_OPTIONS UBSAN_OPTIONS
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPAIRVEX_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest -j "$jobs" --output-on-failure)
+
+./scripts/run-fuzz.sh 30
