@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     }
     wxSetAssertHandler(FailOnAssert);
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxInitAllImageHandlers();
     UnexpectedDialogHook hook;
     hook.Register();
 

@@ -106,13 +106,16 @@ TEST_F(MainWindowTest, CropIsPickedThroughThePhasesAtTheNextPaints)
     EXPECT_EQ(drawn.GetRed(150, 50), 200);
     EXPECT_EQ(drawn.GetGreen(150, 50), 100);
     EXPECT_EQ(drawn.GetRed(150, 160), 128); // below the picture: the ground
-    int edgePixels = 0;
+    // Every pixel of the left edge is white, black or a grey where a dash ends.
+    int black = 0, white = 0;
     for (int y = 21; y < 119; ++y) {
-        const int r = drawn.GetRed(10, y), g = drawn.GetGreen(10, y);
-        EXPECT_TRUE((r == 255 && g == 255) || (r == 0 && g == 0)) << y;
-        edgePixels += r == 0;
+        const int r = drawn.GetRed(10, y), g = drawn.GetGreen(10, y), b = drawn.GetBlue(10, y);
+        EXPECT_TRUE(r == g && g == b) << y << ": " << r << "," << g << "," << b;
+        black += r < 64;
+        white += r == 255;
     }
-    EXPECT_GT(edgePixels, 10); // dashes
+    EXPECT_GT(black, 10);
+    EXPECT_GT(white, 10);
     EXPECT_EQ(drawn.GetRed(11, 60), 200); // inside the rectangle: the picture
 
     // A double click at the press position takes back the second corner.
