@@ -1,0 +1,109 @@
+// Batch throughput for 1920 x 1080 pairs, beside the codec floor: loading
+// the two inputs and saving one output with the toolkit alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "mainwindow/BatchWork.h"
+
+namespace {
+const int kWidth = 1920;
+const int kHeight = 1080;
+
+// A photograph-like picture: smooth gradients with some texture, so the
+// codecs have work comparable to a real frame.
+wxImage Frame(int seed)
+{
+    wxImage image(kWidth, kHeight, false);
+    unsigned char* p = image.GetData();
+    unsigned int noise = 12345u + seed;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int n = (noise >> 24) & 15;
+            *p++ = static_cast<unsigned char>((x / 8 + seed + n) & 255);
+            *p++ = static_cast<unsigned char>((y / 5 + x / 17 + n) & 255);
+            *p++ = static_cast<unsigned char>((x * y / 4000 + n) & 255);
+        }
+    return image;
+}
+
+struct Inputs {
+    Inputs()
+    {
+        folder = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-bench"));
+        wxRemoveFile(folder);
+        wxMkdir(folder);
+        for (int n = 1; n <= 2; ++n) {
+            Frame(n).SaveFile(folder + wxString::Format(wxT("/left%04d.png"), n), wxBITMAP_TYPE_PNG);
+            Frame(n + 50).SaveFile(folder + wxString::Format(wxT("/right%04d.png"), n), wxBITMAP_TYPE_PNG);
+        }
+    }
+    ~Inputs() { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); }
+    wxString folder;
+};
+
+Inputs& SharedInputs()
+{
+    static Inputs inputs;
+    return inputs;
+}
+
+void BatchPasses(benchmark::State& st, const wxString& extension)
+{
+    Inputs& in = SharedInputs();
+    PairvexState state;
+    state.LeftLoaded = state.RightLoaded = true;
+    state.OffsetX = 12;
+    state.OffsetY = -3;
+    BatchNames names;
+    SplitBatchNames(in.folder + wxT("/left0001.png"), in.folder + wxT("/right0001.png"),
+                    in.folder + wxT("/out0001.") + extension, names);
+    for (auto _ : st) {
+        if (RunBatchPass(state, names) != BatchPassWritten)
+            st.SkipWithError("pass failed");
+    }
+    st.counters["pairs/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+}
+
+void CodecFloor(benchmark::State& st, wxBitmapType outType, const wxString& extension)
+{
+    Inputs& in = SharedInputs();
+    for (auto _ : st) {
+        wxImage left, right;
+        left.LoadFile(in.folder + wxT("/left0001.png"), wxBITMAP_TYPE_ANY);
+        right.LoadFile(in.folder + wxT("/right0001.png"), wxBITMAP_TYPE_ANY);
+        left.SetOption(wxIMAGE_OPTION_QUALITY, 95);
+        left.SaveFile(in.folder + wxT("/floor.") + extension, outType);
+        benchmark::DoNotOptimize(right.GetData());
+    }
+    st.counters["pairs/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_BatchPngToJpeg(benchmark::State& st) { BatchPasses(st, wxT("jpg")); }
+void BM_CodecFloorPngToJpeg(benchmark::State& st) { CodecFloor(st, wxBITMAP_TYPE_JPEG, wxT("jpg")); }
+void BM_BatchPngToPng(benchmark::State& st) { BatchPasses(st, wxT("png")); }
+void BM_CodecFloorPngToPng(benchmark::State& st) { CodecFloor(st, wxBITMAP_TYPE_PNG, wxT("png")); }
+} // namespace
+
+BENCHMARK(BM_BatchPngToJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CodecFloorPngToJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchPngToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CodecFloorPngToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    wxInitAllImageHandlers();
+    wxLog::EnableLogging(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
