@@ -1,5 +1,26 @@
 // Opening the "Extra Tools" dialog and the About box.
 #include "mainwindow/PairvexFrm.h"
 
-void _PairvexFrm::OnExtraTools(wxCommandEvent&) {}
-void _PairvexFrm::OnAbout(wxCommandEvent&) {}
+#include "dialogs/About.h"
+#include "dialogs/Spextra.h"
+
+void _PairvexFrm::OnExtraTools(wxCommandEvent&)
+{
+    // One at a time; the dialog clears the flag when it closes.
+    if (ExtraToolsOpen)
+        return;
+    Spextra* tools = new Spextra(this, 1, wxT("Extra2"), wxDefaultPosition, wxDefaultSize,
+                                 wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
+    // Beside the main window's right edge, in screen coordinates.
+    tools->Move(GetSize().GetWidth() - 320, 40);
+    tools->Show(true);
+    ExtraToolsOpen = true;
+}
+
+void _PairvexFrm::OnAbout(wxCommandEvent&)
+{
+    // The box destroys itself when it is closed.
+    About* about = new About(this, 1, wxT("About"), wxDefaultPosition, wxDefaultSize,
+                             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    about->ShowModal();
+}

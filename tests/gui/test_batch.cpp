@@ -1,0 +1,242 @@
+// The batch over numbered files made in the test, with its progress box.
+#include "GuiTest.h"
+
+#include <wx/dir.h>
+#include <wx/ffile.h>
+
+#include "dialogs/Batch.h"
+#include "mainwindow/Compose.h"
+#include "mainwindow/Czech.h"
+
+namespace {
+void Picture(const wxString& path, int w, int h, int seed, wxBitmapType type = wxBITMAP_TYPE_PNG)
+{
+    ASSERT_TRUE(TestPattern(w, h, seed).SaveFile(path, type)) << path;
+}
+
+Batch* FindBatchBox()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (Batch* box = dynamic_cast<Batch*>(w))
+            return box;
+    return nullptr;
+}
+
+// What a single interactive save of this pair writes, as the loaded picture.
+wxImage ExpectedOutput(const PairvexState& options, const wxString& left, const wxString& right,
+                       const wxString& output)
+{
+    PairvexState s = options;
+    EXPECT_TRUE(s.LeftImage.LoadFile(left));
+    EXPECT_TRUE(s.RightImage.LoadFile(right));
+    const StereoKind kind = StereoKindOf(output);
+    Composition c = ComposePipeline(s, ModeSave, kind);
+    wxImage picture;
+    EXPECT_TRUE(BuildSaveImage(s, c, kind, picture));
+    return picture;
+}
+
+size_t FileCount(const TempDir& dir)
+{
+    wxArrayString files;
+    return wxDir::GetAllFiles(dir.path, &files);
+}
+
+const char kNameMessage[] = "Chybné(á) jméno(a) souboru(ů) pro dávkové zpracování. Zkuste to prosím znovu.";
+} // namespace
+
+class BatchTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        for (int n = 9; n <= 11; ++n) {
+            Picture(dir.File(wxString::Format(wxT("left%04d.png"), n)), 40, 30, n);
+            Picture(dir.File(wxString::Format(wxT("right%04d.png"), n)), 40, 30, 100 + n);
+        }
+        frame->LeftFileName = dir.File(wxT("left0009.png"));
+        frame->RightFileName = dir.File(wxT("right0009.png"));
+        frame->OutputFileName = dir.File(wxT("out0009.png"));
+        frame->Image3DCreated = false; // the batch composes all the same
+        frame->OffsetX = 3;
+        frame->BatchCount = 3;
+        frame->BatchRequested = true;
+    }
+    TempDir dir;
+};
+
+TEST_F(BatchTest, WritesOneOutputPerPairLikeASingleSave)
+{
+    int paints = 0;
+    auto count = [&](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    };
+    frame->Bind(wxEVT_PAINT, count);
+    frame->RunBatch();
+    frame->Unbind(wxEVT_PAINT, count);
+    EXPECT_LE(paints, 1); // one repaint, after the first image
+    EXPECT_FALSE(frame->BatchRequested);
+    EXPECT_EQ(FindBatchBox(), nullptr);
+    for (int n = 9; n <= 11; ++n) {
+        SCOPED_TRACE(n);
+        const wxString out = dir.File(wxString::Format(wxT("out%04d.png"), n));
+        wxImage written;
+        ASSERT_TRUE(written.LoadFile(out, wxBITMAP_TYPE_PNG));
+        EXPECT_TRUE(SameBytes(written,
+                              ExpectedOutput(*frame, dir.File(wxString::Format(wxT("left%04d.png"), n)),
+                                             dir.File(wxString::Format(wxT("right%04d.png"), n)), out)));
+    }
+    EXPECT_FALSE(wxFileExists(dir.File(wxT("out0012.png"))));
+    // The window shows the last pair and still remembers the first names.
+    EXPECT_EQ(frame->LeftImage.GetGreen(0, 0), 11);
+    EXPECT_EQ(frame->LeftFileName, dir.File(wxT("left0009.png")));
+    EXPECT_EQ(frame->OutputFileName, dir.File(wxT("out0009.png")));
+    EXPECT_FALSE(frame->Image3DCreated);
+}
+
+TEST_F(BatchTest, SeriesCountFromTheirOwnNumbersAndWidths)
+{
+    Picture(dir.File(wxT("a7.png")), 20, 10, 1);
+    Picture(dir.File(wxT("a8.png")), 20, 10, 2);
+    Picture(dir.File(wxT("b0100.png")), 20, 10, 3);
+    Picture(dir.File(wxT("b0101.png")), 20, 10, 4);
+    frame->LeftFileName = dir.File(wxT("a7.png"));
+    frame->RightFileName = dir.File(wxT("b0100.png"));
+    frame->OutputFileName = dir.File(wxT("c1.bmp"));
+    frame->BatchCount = 2;
+    frame->RunBatch();
+    EXPECT_TRUE(wxFileExists(dir.File(wxT("c1.bmp"))));
+    EXPECT_TRUE(wxFileExists(dir.File(wxT("c2.bmp"))));
+    EXPECT_FALSE(wxFileExists(dir.File(wxT("c3.bmp"))));
+}
+
+TEST_F(BatchTest, MissingInputStopsWithTheLoadingMessage)
+{
+    frame->BatchCount = 5;
+    wxTEST_DIALOG(frame->RunBatch(),
+                  ExpectMessage(Cz("Chyba při nahrávání obrazu. Možná máte méně obrázků, než jste čekali."),
+                                Cz("Varování")));
+    for (int n = 9; n <= 11; ++n)
+        EXPECT_TRUE(wxFileExists(dir.File(wxString::Format(wxT("out%04d.png"), n)))) << n;
+    EXPECT_FALSE(wxFileExists(dir.File(wxT("out0012.png"))));
+    EXPECT_FALSE(frame->BatchRequested);
+    EXPECT_EQ(FindBatchBox(), nullptr);
+}
+
+TEST_F(BatchTest, FailedWriteStopsWithTheSavingMessage)
+{
+    frame->OutputFileName = dir.File(wxT("out0009.gif")); // no writer for GIF
+    wxTEST_DIALOG(frame->RunBatch(),
+                  ExpectMessage(Cz("Chyba při ukládání 3D obrazu. Možná není dost místa na disku."),
+                                Cz("Varování")));
+    EXPECT_FALSE(frame->BatchRequested);
+    EXPECT_FALSE(wxFileExists(dir.File(wxT("out0009.gif"))));
+}
+
+TEST_F(BatchTest, CountOfZeroOrLessProcessesNothing)
+{
+    for (int count : {0, -3}) {
+        frame->BatchCount = count;
+        frame->BatchRequested = true;
+        frame->RunBatch();
+        EXPECT_FALSE(frame->BatchRequested);
+        EXPECT_EQ(FindBatchBox(), nullptr);
+    }
+    EXPECT_EQ(FileCount(dir), 6u);
+}
+
+TEST_F(BatchTest, NamesWithoutANumberOrOverwritingAnInputAreRefused)
+{
+    const wxString leftFile = dir.File(wxT("left0009.png"));
+    struct {
+        wxString left, output;
+    } cases[] = {
+        {dir.File(wxT("left.png")), dir.File(wxT("out0009.png"))},   // no number
+        {leftFile, dir.File(wxT("out.png"))},                         // output without a number
+        {leftFile, leftFile},                                         // the output would be the left input
+        {leftFile, dir.File(wxT("right0010.png"))},                   // ...or a later right input
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        frame->LeftFileName = c.left;
+        frame->OutputFileName = c.output;
+        frame->BatchRequested = true;
+        wxTEST_DIALOG(frame->RunBatch(), ExpectMessage(Cz(kNameMessage), Cz("Varování")));
+        EXPECT_FALSE(frame->BatchRequested);
+        EXPECT_EQ(FileCount(dir), 6u); // nothing written, every input as it was
+    }
+    wxImage left;
+    ASSERT_TRUE(left.LoadFile(leftFile));
+    EXPECT_EQ(left.GetGreen(0, 0), 9);
+}
+
+TEST_F(BatchTest, StereoInputsLoadWholeAndStereoOutputsAreSideBySide)
+{
+    Picture(dir.File(wxT("s0001.jps")), 80, 30, 1, wxBITMAP_TYPE_JPEG);
+    Picture(dir.File(wxT("s0002.jps")), 80, 30, 2, wxBITMAP_TYPE_JPEG);
+    frame->LeftFileName = dir.File(wxT("s0001.jps"));
+    frame->RightFileName = dir.File(wxT("s0001.jps"));
+    frame->OutputFileName = dir.File(wxT("o0001.pns"));
+    frame->BatchCount = 2;
+    frame->RunBatch();
+    EXPECT_EQ(frame->LeftImage.GetSize(), wxSize(80, 30));
+    wxImage out;
+    ASSERT_TRUE(out.LoadFile(dir.File(wxT("o0002.pns")), wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(out.GetSize(), wxSize(160, 30));
+    EXPECT_FALSE(out.HasAlpha() || out.HasMask());
+}
+
+TEST_F(BatchTest, CancelIsTakenInTheYieldAfterTheFirstImage)
+{
+    frame->BatchCount = 25;
+    wxTheApp->CallAfter([] {
+        Batch* box = FindBatchBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->WxStaticText3->GetLabel(), wxT("1"));
+        EXPECT_EQ(box->WxStaticText4->GetLabel(), wxT("25"));
+        Click(box->WxButton1);
+    });
+    frame->RunBatch();
+    EXPECT_TRUE(wxFileExists(dir.File(wxT("out0009.png"))));
+    EXPECT_FALSE(wxFileExists(dir.File(wxT("out0010.png"))));
+    EXPECT_TRUE(frame->BatchCancel);
+    EXPECT_FALSE(frame->BatchRequested);
+}
+
+TEST_F(BatchTest, ExtraFunctionsDoesNothingDuringABatch)
+{
+    wxTheApp->CallAfter([this] { ChooseMenu(frame, 1071); }); // an opened dialog would fail the test
+    frame->RunBatch();
+    EXPECT_TRUE(wxFileExists(dir.File(wxT("out0011.png"))));
+}
+
+TEST(BatchClose, ClosingTheWindowEndsTheBatchThenTheProgram)
+{
+    TempDir dir;
+    for (int n = 1; n <= 3; ++n) {
+        Picture(dir.File(wxString::Format(wxT("l%d.png"), n)), 20, 10, n);
+        Picture(dir.File(wxString::Format(wxT("r%d.png"), n)), 20, 10, n);
+    }
+    for (bool viaExit : {false, true}) {
+        _PairvexFrm* frame = NewMainWindow();
+        frame->LeftFileName = dir.File(wxT("l1.png"));
+        frame->RightFileName = dir.File(wxT("r1.png"));
+        frame->OutputFileName = dir.File(wxT("o1.png"));
+        frame->BatchCount = 3;
+        frame->BatchRequested = true;
+        wxTheApp->CallAfter([frame, viaExit] {
+            if (viaExit)
+                ChooseMenu(frame, 1070);
+            else
+                frame->Close();
+        });
+        frame->RunBatch();
+        Pump(50);
+        EXPECT_TRUE(wxFileExists(dir.File(wxT("o1.png"))));
+        EXPECT_FALSE(wxFileExists(dir.File(wxT("o2.png"))));
+        EXPECT_TRUE(wxTopLevelWindows.empty());
+        wxRemoveFile(dir.File(wxT("o1.png")));
+        DestroyAllWindows();
+    }
+}
