@@ -4,19 +4,9 @@
 #include <wx/icon.h>
 
 #include "mainwindow/Czech.h"
-#include "mainwindow/NumberParse.h"
+#include "mainwindow/FileDialogs.h"
+#include "mainwindow/Settings.h"
 #include "mainwindow/PairvexFrm.h"
-
-namespace {
-// The same choices as the main window's open and save dialogs.
-const char* const kImageWildcard =
-    "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp; *.gif; *.jpg; *.png; *.jps; *.pns|"
-    "BMP soubory (*.bmp)|*.bmp|GIF soubory (*.gif)|*.gif|JPG soubory (*.jpg)|*.jpg|"
-    "PNG soubory (*.png)|*.png|JPG stereo soubory (*.jps)|*.jps|PNG stereo soubory (*.pns)|*.pns";
-const char* const kSaveWildcard =
-    "BMP soubor (*.bmp)|*.bmp|JPG soubor (*.jpg)|*.jpg|PNG soubor (*.png)|*.png|"
-    "JPG stereo soubor (*.jps)|*.jps|PNG stereo soubor (*.pns)|*.pns";
-} // namespace
 
 wxBEGIN_EVENT_TABLE(Extra, wxDialog)
     EVT_CLOSE(Extra::OnClose)
@@ -205,7 +195,7 @@ void Extra::StoreOptions()
     MainFrame->LeftFileName = WxEdit1->GetValue();
     MainFrame->RightFileName = WxEdit2->GetValue();
     MainFrame->OutputFileName = WxEdit3->GetValue();
-    MainFrame->BatchCount = ParseTypedNumber(WxEdit4->GetValue());
+    MainFrame->BatchCount = ParseIntField(WxEdit4->GetValue());
 }
 
 void Extra::SetColorBoxes(bool redLeft, bool redRight, bool greenLeft, bool greenRight, bool blueLeft,
@@ -328,10 +318,8 @@ void Extra::OnSaveSettings(wxCommandEvent&)
 void Extra::BrowseInto(wxTextCtrl* edit, bool forSaving)
 {
     const wxString name =
-        forSaving ? wxFileSelector(Cz("Vyberte jméno souboru"), edit->GetValue(), wxEmptyString, wxT("jpg"),
-                                   wxString::FromUTF8(kSaveWildcard), wxFD_SAVE, nullptr, -1, -1)
-                  : wxFileSelector(Cz("Vyberte soubor k otevření"), edit->GetValue(), wxEmptyString,
-                                   wxEmptyString, wxString::FromUTF8(kImageWildcard), 0, nullptr, -1, -1);
+        forSaving ? AskForFile(Cz("Vyberte jméno souboru"), edit->GetValue(), wxT("jpg"), ImageSaveWildcard(), wxFD_SAVE)
+                  : AskForFile(Cz("Vyberte soubor k otevření"), edit->GetValue(), wxEmptyString, ImageOpenWildcard(), 0);
     if (!name.empty())
         edit->ChangeValue(name);
 }

@@ -3,7 +3,7 @@
 #include <wx/icon.h>
 
 #include "mainwindow/Czech.h"
-#include "mainwindow/NumberParse.h"
+#include "mainwindow/Settings.h"
 #include "mainwindow/PairvexFrm.h"
 
 wxBEGIN_EVENT_TABLE(Spextra, wxDialog)
@@ -254,8 +254,8 @@ void Spextra::OnSaveCustomSize(wxCommandEvent&)
 {
     if (!MainFrame)
         return;
-    MainFrame->ResizeWidth = ParseTypedNumber(WxEdit1->GetValue());
-    MainFrame->ResizeHeight = ParseTypedNumber(WxEdit2->GetValue());
+    MainFrame->ResizeWidth = ParseIntField(WxEdit1->GetValue());
+    MainFrame->ResizeHeight = ParseIntField(WxEdit2->GetValue());
 }
 
 void Spextra::CloseTools()

@@ -1,19 +1,11 @@
 // The stereo pair: opening, stereo halves, reloading and size equalising.
 #include "mainwindow/PairvexFrm.h"
 
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "mainwindow/Compose.h"
 #include "mainwindow/Czech.h"
-
-namespace {
-const char* const kImageWildcard =
-    "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp; *.gif; *.jpg; *.png; *.jps; *.pns|"
-    "BMP soubory (*.bmp)|*.bmp|GIF soubory (*.gif)|*.gif|JPG soubory (*.jpg)|*.jpg|"
-    "PNG soubory (*.png)|*.png|JPG stereo soubory (*.jps)|*.jps|PNG stereo soubory (*.pns)|*.pns";
-} // namespace
+#include "mainwindow/FileDialogs.h"
 
 bool _PairvexFrm::LoadImage(int request, wxImage& image)
 {
@@ -23,11 +15,8 @@ bool _PairvexFrm::LoadImage(int request, wxImage& image)
         name = side == 1 ? LeftFileName : RightFileName;
     } else {
         // The dialog opens where the side's last image was, with its name.
-        const wxString& remembered = side == 1 ? LeftFileName : RightFileName;
-        const wxFileName last(remembered);
-        name = wxFileSelector(Cz("Vyberte soubor k otevření"), remembered.empty() ? wxString() : last.GetPath(),
-                              remembered.empty() ? wxString() : last.GetFullName(), wxEmptyString,
-                              wxString::FromUTF8(kImageWildcard), 0, nullptr);
+        name = AskForFile(Cz("Vyberte soubor k otevření"), side == 1 ? LeftFileName : RightFileName,
+                          wxEmptyString, ImageOpenWildcard(), 0);
         if (name.empty())
             return false;
         // Remembered before the load, so a failed open still becomes the

@@ -4,19 +4,15 @@
 
 #include <wx/dc.h>
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include "mainwindow/Compose.h"
 #include "mainwindow/Czech.h"
+#include "mainwindow/FileDialogs.h"
 #include "mainwindow/PreviewTail.h"
 
 namespace {
 enum { ActionNone = 0, ActionLeft = 1, ActionRight = 2, ActionDouble = 3 };
-
-const char* const kSaveWildcard =
-    "BMP soubor (*.bmp)|*.bmp|JPG soubor (*.jpg)|*.jpg|PNG soubor (*.png)|*.png|"
-    "JPG stereo soubor (*.jps)|*.jps|PNG stereo soubor (*.pns)|*.pns";
 
 const wxPen& PenFor(OverlayPen pen)
 {
@@ -147,11 +143,8 @@ void _PairvexFrm::OnSave3DImage(wxCommandEvent&)
 void _PairvexFrm::Save3DImageAs()
 {
     // The dialog opens in the folder of the last saved image, with its name.
-    const wxFileName last(OutputFileName);
-    const wxString name =
-        wxFileSelector(Cz("Vyberte jméno souboru"), OutputFileName.empty() ? wxString() : last.GetPath(),
-                       OutputFileName.empty() ? wxString() : last.GetFullName(), wxT("jpg"),
-                       wxString::FromUTF8(kSaveWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr, -1, -1);
+    const wxString name = AskForFile(Cz("Vyberte jméno souboru"), OutputFileName, wxT("jpg"), ImageSaveWildcard(),
+                                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (name.empty())
         return;
     OutputFileName = name;

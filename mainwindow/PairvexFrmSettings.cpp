@@ -8,12 +8,11 @@
 #include <wx/msgdlg.h>
 
 #include "mainwindow/Czech.h"
+#include "mainwindow/FileDialogs.h"
 #include "mainwindow/SafeFile.h"
 #include "mainwindow/Settings.h"
 
 namespace {
-const char* const kSettingsWildcard = "ST3 soubor (*.st3)|*.st3";
-
 void ShowInfo(wxWindow* parent, const char* message)
 {
     wxMessageBox(Cz(message), wxT("Info"), wxOK | wxICON_INFORMATION, parent);
@@ -42,9 +41,8 @@ bool ReadSettingsFile(const wxString& name, std::string& bytes, bool& readError)
 
 void _PairvexFrm::SaveSettings()
 {
-    const wxString name = wxFileSelector(Cz("Vyberte jméno souboru"), wxEmptyString, wxEmptyString, wxEmptyString,
-                                         wxString::FromUTF8(kSettingsWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
-                                         nullptr);
+    const wxString name = AskForFile(Cz("Vyberte jméno souboru"), wxEmptyString, wxEmptyString, SettingsWildcard(),
+                                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (name.empty())
         return;
     // A name holding '|' would read back shifted: such a file is not written.
@@ -54,8 +52,8 @@ void _PairvexFrm::SaveSettings()
 
 void _PairvexFrm::LoadSettings()
 {
-    const wxString name = wxFileSelector(Cz("Vyberte soubor k otevření"), wxEmptyString, wxEmptyString,
-                                         wxEmptyString, wxString::FromUTF8(kSettingsWildcard), 0, nullptr);
+    const wxString name =
+        AskForFile(Cz("Vyberte soubor k otevření"), wxEmptyString, wxEmptyString, SettingsWildcard(), 0);
     if (name.empty())
         return;
     std::string bytes;
