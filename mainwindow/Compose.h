@@ -14,11 +14,16 @@
 // ---------------------------------------------------------------------------
 
 // Same result as image.Scale(width, height, wxIMAGE_QUALITY_NORMAL) for a
-// valid image and a positive size (an unchanged size shares the data).
+// valid image and a positive size (an unchanged size shares the data). An
+// invalid image, a size below 1 or one too large to allocate gives an
+// empty image instead of a toolkit assertion.
 wxImage ScaleImage(const wxImage& image, int width, int height);
-// Same result as two clockwise quarter turns (Rotate90(true) twice).
+// Same result as two clockwise quarter turns (Rotate90(true) twice); empty
+// for an invalid image.
 wxImage RotateImage180(const wxImage& image);
-// Same result as image.Rotate(angle, wxPoint(0, 0), true, nullptr).
+// Same result as image.Rotate(angle, wxPoint(0, 0), true, nullptr); empty
+// for an invalid image, an angle that is not finite or a result too large
+// to allocate.
 wxImage RotateImage(const wxImage& image, double angle);
 
 // ---------------------------------------------------------------------------
@@ -31,18 +36,28 @@ enum StereoKind { StereoNone = 0, StereoJpeg = 1, StereoPng = 2 };
 // case-sensitively ("jps" JPEG, "pns" PNG).
 StereoKind StereoKindOf(const wxString& name);
 
+// `base` and `moving` may share their pixels with the source images (a
+// stereo kind leaves an unreduced base image as it is; an unscaled,
+// unturned moving image is the source itself): read them, or change them
+// only through calls that copy shared data first (SetRGB), never by
+// writing through GetData().
 struct Composition {
-    wxImage base;    // the composite (the base half of a stereo file); not IsOk() when empty
+    wxImage base;    // the composite (the base half of a stereo file), plain RGB for kind none; not IsOk() when empty
     wxImage moving;  // the moving image as read by the mix; not IsOk() when empty
     int dx = 0;      // shift at which `moving` is read
     int dy = 0;
     double k = 1.0;  // scale from source pixels to working pixels
 };
 
-// Steps 2 to 10 of the pipeline: the fitted preview (ModePreview without
-// ActualSizeView) works at the preview box's fit scale, the 1:1 view and
-// ModeSave at full size. A stereo kind other than StereoNone skips the mix
-// and the live colours (the stereo file holds both images as aligned).
+// Scales both images, turns and rotates, places the moving image, reduces
+// the colours of both, mixes the channels and boosts the colours. The
+// fitted preview (ModePreview without ActualSizeView) works at the preview
+// box's fit scale, the 1:1 view and ModeSave at full size. The preview
+// always mixes; in ModeSave a stereo kind skips the mix and the live
+// colours (the stereo file holds both images as aligned). No base picture,
+// a box too small for it or a moving image too large to hold give an empty
+// composite; no moving picture, one scaled below one pixel or an angle
+// that is not finite give an empty moving image, which reads as 0.
 Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind);
 
 // The save tail's picture: crop, resize and, for a stereo kind, the
@@ -53,10 +68,12 @@ Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind
 bool BuildSaveImage(const PairvexState& state, const Composition& composition, StereoKind kind, wxImage& out);
 
 // Writes the picture under `name`: as JPEG or PNG for a stereo kind, else
-// in the format the extension names. JPEG files get `quality`. The file is
-// written beside `name` under a temporary name and renamed over it only
+// in the format the extension names (the text after the last '.', in any
+// case, among the installed handlers). JPEG files get `quality`. The file
+// is written beside `name` under a temporary name and renamed over it only
 // when the write succeeded, so a failed write leaves an existing file as it
-// was. Logs nothing; returns whether the file was written.
+// was; a symbolic link is followed and kept, a write-protected file is not
+// replaced. Logs nothing; returns whether the file was written.
 bool WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int quality);
 
 // The whole save mode: compose at full size, build and write. Composes

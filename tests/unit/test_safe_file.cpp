@@ -2,6 +2,8 @@
 // temporary one behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filefn.h>
@@ -59,6 +61,18 @@ TEST(SafeFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     }));
     EXPECT_EQ(Read(name), "precious");
     EXPECT_EQ(folder.Count(), 1u);
+}
+
+TEST(SafeFile, NewFileGetsTheUsualPermissions)
+{
+    Folder folder;
+    const wxString name = folder.File("shared.st3");
+    ASSERT_TRUE(WriteFileReplacing(name, "x"));
+    const mode_t mask = umask(022);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(name.fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST(SafeFile, MissingFolderFails)
