@@ -4,6 +4,7 @@
 #include <wx/dir.h>
 #include <wx/ffile.h>
 
+#include "ExpectExtra.h"
 #include "dialogs/Batch.h"
 #include "mainwindow/Compose.h"
 #include "mainwindow/Czech.h"
@@ -239,4 +240,34 @@ TEST(BatchClose, ClosingTheWindowEndsTheBatchThenTheProgram)
         wxRemoveFile(dir.File(wxT("o1.png")));
         DestroyAllWindows();
     }
+}
+
+TEST_F(BatchTest, ExtraFunctionsReloadsThePairAfterwardsAndRunsTheRequestedBatch)
+{
+    frame->LeftLoaded = frame->RightLoaded = true;
+    frame->LeftImage = TestPattern(5, 5, 1);
+    frame->RightImage = TestPattern(5, 5, 2);
+    frame->BatchRequested = false;
+    frame->BatchCount = 1;
+    // "OK" with a new first left name: the window reloads both images from
+    // their names once the dialog has closed.
+    wxTEST_DIALOG(ChooseMenu(frame, 1071), wxExpectModal<Extra>([&](Extra* dlg) {
+                      dlg->WxEdit1->ChangeValue(dir.File(wxT("left0010.png")));
+                      Click(dlg->FindWindow(Extra::ID_WXBUTTON4));
+                  }));
+    EXPECT_EQ(frame->LeftImage.GetGreen(0, 0), 10);
+    EXPECT_EQ(frame->RightImage.GetGreen(0, 0), 109);
+    EXPECT_FALSE(frame->BatchRequested);
+    EXPECT_EQ(FileCount(dir), 6u);
+
+    // "Start Processing" with two images: the batch runs after the dialog.
+    wxTEST_DIALOG(ChooseMenu(frame, 1071), wxExpectModal<Extra>([&](Extra* dlg) {
+                      dlg->WxEdit4->ChangeValue(wxT("2"));
+                      Click(dlg->FindWindow(Extra::ID_WXBUTTON9));
+                  }));
+    EXPECT_FALSE(frame->BatchRequested);
+    EXPECT_TRUE(wxFileExists(dir.File(wxT("out0009.png"))));
+    EXPECT_TRUE(wxFileExists(dir.File(wxT("out0010.png"))));
+    EXPECT_FALSE(wxFileExists(dir.File(wxT("out0011.png"))));
+    EXPECT_EQ(frame->LeftImage.GetGreen(0, 0), 11); // the last pair of the batch
 }

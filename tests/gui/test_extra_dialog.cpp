@@ -9,26 +9,8 @@
 #include <wx/filename.h>
 
 #include "GuiTest.h"
-#include "dialogs/Extra.h"
+#include "ExpectExtra.h"
 #include "mainwindow/Czech.h"
-
-// Runs `act` on the dialog in place of the user while the dialog is "shown"
-// modal; the hook calls it instead of running the modal loop.
-template <>
-class wxExpectModal<Extra> : public wxExpectModalBase<Extra> {
-public:
-    explicit wxExpectModal(std::function<void(Extra*)> act) : m_act(std::move(act)) {}
-
-protected:
-    int OnInvoked(Extra* dlg) const override
-    {
-        m_act(dlg);
-        return wxID_OK;
-    }
-
-private:
-    std::function<void(Extra*)> m_act;
-};
 
 namespace {
 
