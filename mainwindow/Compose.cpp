@@ -484,3 +484,17 @@ bool ComposeAndSave(const PairvexState& state, const wxString& name)
     } // the working images go before the file is written
     return WriteImageFile(picture, name, kind, state.JpgQuality);
 }
+
+void EqualizePairSizes(PairvexState& s)
+{
+    if (!s.LeftLoaded || !s.RightLoaded || !s.LeftImage.IsOk() || !s.RightImage.IsOk())
+        return;
+    const int lw = s.LeftImage.GetWidth(), lh = s.LeftImage.GetHeight();
+    const int rw = s.RightImage.GetWidth(), rh = s.RightImage.GetHeight();
+    if (lw == rw)
+        return;
+    if (lw > rw)
+        s.LeftImage = ScaleImage(s.LeftImage, rw, rh);
+    else
+        s.RightImage = ScaleImage(s.RightImage, lw, lh);
+}

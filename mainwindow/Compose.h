@@ -26,6 +26,11 @@ wxImage RotateImage180(const wxImage& image);
 // to allocate.
 wxImage RotateImage(const wxImage& image, double angle);
 
+// Brings the two images to one size when both sides are loaded and their
+// widths differ: the wider one is scaled to the other's width and height.
+// An empty image on either side leaves both as they are.
+void EqualizePairSizes(PairvexState& state);
+
 // ---------------------------------------------------------------------------
 // Composition
 // ---------------------------------------------------------------------------

@@ -1,7 +1,5 @@
 #include "mainwindow/PairvexState.h"
 
-#include "mainwindow/Compose.h"
-
 void PairvexState::ResetOptions(int level)
 {
     OffsetY = 0;
@@ -87,18 +85,4 @@ double PairvexState::FitImageToBox(int which, int* width, int* height) const
     const int iw = image->IsOk() ? image->GetWidth() : 0;
     const int ih = image->IsOk() ? image->GetHeight() : 0;
     return FitSizeToBox(iw, ih, width, height);
-}
-
-void EqualizePairSizes(PairvexState& s)
-{
-    if (!s.LeftLoaded || !s.RightLoaded || !s.LeftImage.IsOk() || !s.RightImage.IsOk())
-        return;
-    const int lw = s.LeftImage.GetWidth(), lh = s.LeftImage.GetHeight();
-    const int rw = s.RightImage.GetWidth(), rh = s.RightImage.GetHeight();
-    if (lw == rw)
-        return;
-    if (lw > rw)
-        s.LeftImage = ScaleImage(s.LeftImage, rw, rh);
-    else
-        s.RightImage = ScaleImage(s.RightImage, lw, lh);
 }

@@ -95,11 +95,6 @@ struct PairvexState {
     double FitImageToBox(int which, int* width, int* height) const;
 };
 
-// Brings the two images to one size when both sides are loaded and their
-// widths differ: the wider one is scaled to the other's width and height.
-// An empty image on either side leaves both as they are.
-void EqualizePairSizes(PairvexState& state);
-
 // The fit itself: the box size in, the fitted size out, the scale returned.
 double FitSizeToBox(int imageWidth, int imageHeight, int* width, int* height);
 
