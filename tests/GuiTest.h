@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/file.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -74,26 +78,35 @@ protected:
     _PairvexFrm* frame = nullptr;
 };
 
-// Answers the next file dialog with `path` (empty path: Cancel). The native
-// chooser needs a few event loop turns before it reports the path set.
-class ExpectFileDialog : public wxExpectModal<wxFileDialog> {
+// Answers the next file dialog with `path` (an empty path cancels) and
+// remembers how the dialog was opened. The native chooser needs a few event
+// loop turns before it reports the path set.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
 public:
-    explicit ExpectFileDialog(const wxString& path)
-        : wxExpectModal<wxFileDialog>(path, path.empty() ? wxID_CANCEL : wxID_OK)
-    {
-    }
+    explicit ExpectFileDialog(const wxString& path) : m_path(path) {}
 
-    // Title, directory and name that the dialog was opened with.
-    static wxString& LastTitle()
+    struct Seen {
+        wxString title, directory, wildcard;
+        long style = 0;
+        int filterIndex = -1;
+        int count = 0;
+    };
+    static Seen& Last()
     {
-        static wxString title;
-        return title;
+        static Seen seen;
+        return seen;
     }
 
 protected:
     int OnInvoked(wxFileDialog* dlg) const override
     {
-        LastTitle() = dlg->GetTitle();
+        Seen& seen = Last();
+        seen.title = dlg->GetMessage();
+        seen.directory = dlg->GetDirectory();
+        seen.wildcard = dlg->GetWildcard();
+        seen.style = dlg->GetWindowStyle();
+        seen.filterIndex = dlg->GetFilterIndex();
+        ++seen.count;
         if (m_path.empty())
             return wxID_CANCEL;
         dlg->SetPath(m_path);
@@ -104,6 +117,9 @@ protected:
         }
         return wxID_OK;
     }
+
+private:
+    wxString m_path;
 };
 
 // Expects a message box with this text and caption and answers it with OK.
@@ -137,7 +153,15 @@ public:
         wxMkdir(path);
     }
     ~TempDir() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
-    wxString File(const wxString& name) const { return path + wxT("/") + name; }
+    // A file of that name in the folder; `create` makes it exist (an open
+    // dialog selects only files that exist).
+    wxString File(const wxString& name, bool create = false) const
+    {
+        const wxString full = path + wxT("/") + name;
+        if (create)
+            wxFile(full, wxFile::write);
+        return full;
+    }
     wxString path;
 };
 
@@ -160,5 +184,45 @@ inline bool SameBytes(const wxImage& a, const wxImage& b)
     return a.IsOk() && b.IsOk() && a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
            memcmp(a.GetData(), b.GetData(), 3 * static_cast<size_t>(a.GetWidth()) * a.GetHeight()) == 0;
 }
+
+// A click on a check box: the new state, then the command the toolkit sends.
+inline void ClickBox(wxCheckBox* box, bool checked)
+{
+    box->SetValue(checked);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(checked ? 1 : 0);
+    box->ProcessWindowEvent(event);
+}
+
+inline std::string Utf8(const wxString& s)
+{
+    return std::string(s.utf8_str().data());
+}
+
+// Counts a window's paints; the window still paints as usual.
+class PaintCounter {
+public:
+    explicit PaintCounter(wxWindow* window) : window_(window)
+    {
+        window_->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
+    }
+    ~PaintCounter() { window_->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
+    // Lets pending paints arrive, then starts counting from zero.
+    void Settle()
+    {
+        Pump(60);
+        count = 0;
+    }
+    int count = 0;
+
+private:
+    void OnPaint(wxPaintEvent& event)
+    {
+        ++count;
+        event.Skip();
+    }
+    wxWindow* window_;
+};
 
 #endif

@@ -24,11 +24,6 @@ protected:
     Batch* box = nullptr;
 };
 
-std::string Utf8(const wxString& s)
-{
-    return std::string(s.utf8_str().data());
-}
-
 TEST_F(BatchBoxTest, ShowsZerosUnderItsCzechTitleAndLabels)
 {
     EXPECT_EQ(box->GetTitle(), Cz("Řada obrazů"));

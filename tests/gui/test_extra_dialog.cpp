@@ -16,90 +16,6 @@ namespace {
 
 const long kExtraStyle = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX;
 
-// Answers a file dialog (an empty path cancels) and remembers how it was
-// opened.
-class AnswerFileDialog : public wxExpectModalBase<wxFileDialog, AnswerFileDialog> {
-public:
-    explicit AnswerFileDialog(const wxString& path) : m_path(path) {}
-
-    struct Seen {
-        wxString title, directory, wildcard;
-        long style = 0;
-        int filterIndex = -1;
-        int count = 0;
-    };
-    static Seen& Last()
-    {
-        static Seen seen;
-        return seen;
-    }
-
-protected:
-    int OnInvoked(wxFileDialog* dlg) const override
-    {
-        Seen& seen = Last();
-        seen.title = dlg->GetMessage();
-        seen.directory = dlg->GetDirectory();
-        seen.wildcard = dlg->GetWildcard();
-        seen.style = dlg->GetWindowStyle();
-        seen.filterIndex = dlg->GetFilterIndex();
-        ++seen.count;
-        if (m_path.empty())
-            return wxID_CANCEL;
-        dlg->SetPath(m_path);
-        wxStopWatch sw;
-        while (dlg->GetPath().empty() && sw.Time() < 5000) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(2);
-        }
-        return wxID_OK;
-    }
-
-private:
-    wxString m_path;
-};
-
-// A click on a check box: the new state, then the command the toolkit sends.
-void ClickBox(wxCheckBox* box, bool checked)
-{
-    box->SetValue(checked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(checked ? 1 : 0);
-    box->ProcessWindowEvent(event);
-}
-
-std::string Utf8(const wxString& s)
-{
-    return std::string(s.utf8_str().data());
-}
-
-// A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        path_ = wxFileName::CreateTempFileName(wxT("pvx"));
-        wxRemoveFile(path_);
-        wxFileName::Mkdir(path_);
-    }
-    ~TempDir() { wxFileName::Rmdir(path_, wxPATH_RMDIR_RECURSIVE); }
-    // A file of that name in the directory; `create` makes it exist (an
-    // open dialog selects only files that exist).
-    wxString File(const wxString& name, bool create = false) const
-    {
-        const wxString full = path_ + wxT("/") + name;
-        if (create) {
-            wxFile file(full, wxFile::write);
-        }
-        return full;
-    }
-    const wxString& Path() const { return path_; }
-
-private:
-    wxString path_;
-};
-
 class ExtraTest : public MainWindowTest {
 protected:
     Extra* NewExtra() { return new Extra(frame, 1, wxT("Extra"), wxDefaultPosition, wxDefaultSize, kExtraStyle); }
@@ -603,10 +519,10 @@ TEST_F(ExtraTest, BrowseCancelledKeepsTheText)
         SCOPED_TRACE(row.title);
         Extra* dlg = NewExtra();
         (dlg->*row.edit)->ChangeValue(wxT("/nowhere/kept0001.png"));
-        AnswerFileDialog::Last() = AnswerFileDialog::Seen();
-        wxTEST_DIALOG(Click(dlg->*row.button), AnswerFileDialog(wxT("")));
+        ExpectFileDialog::Last() = ExpectFileDialog::Seen();
+        wxTEST_DIALOG(Click(dlg->*row.button), ExpectFileDialog(wxT("")));
         EXPECT_EQ((dlg->*row.edit)->GetValue(), wxT("/nowhere/kept0001.png"));
-        const AnswerFileDialog::Seen& seen = AnswerFileDialog::Last();
+        const ExpectFileDialog::Seen& seen = ExpectFileDialog::Last();
         EXPECT_EQ(seen.count, 1);
         EXPECT_EQ(Utf8(seen.title), row.title);
         EXPECT_EQ((seen.style & wxFD_SAVE) != 0, row.save);
@@ -626,7 +542,7 @@ TEST_F(ExtraTest, BrowseAnsweredSetsTheTextOnlyUntilStored)
         SCOPED_TRACE(row.title);
         frame->LeftFileName = frame->RightFileName = frame->OutputFileName = wxT("before.png");
         RunModal([&](Extra* d) {
-            wxTEST_DIALOG(Click(d->*row.button), AnswerFileDialog(chosen));
+            wxTEST_DIALOG(Click(d->*row.button), ExpectFileDialog(chosen));
             EXPECT_EQ((d->*row.edit)->GetValue(), chosen);
             EXPECT_EQ(frame->LeftFileName, wxT("before.png"));
             EXPECT_EQ(frame->OutputFileName, wxT("before.png"));
@@ -643,12 +559,12 @@ TEST_F(ExtraTest, BrowseAnsweredSetsTheTextOnlyUntilStored)
 TEST_F(ExtraTest, BrowseOfTheFirst3DImageOffersJpgFirst)
 {
     Extra* dlg = NewExtra();
-    AnswerFileDialog::Last() = AnswerFileDialog::Seen();
-    wxTEST_DIALOG(Click(dlg->WxButton8), AnswerFileDialog(wxT("")));
-    EXPECT_EQ(AnswerFileDialog::Last().filterIndex, 1); // "JPG soubor (*.jpg)"
-    AnswerFileDialog::Last() = AnswerFileDialog::Seen();
-    wxTEST_DIALOG(Click(dlg->WxButton6), AnswerFileDialog(wxT("")));
-    EXPECT_EQ(AnswerFileDialog::Last().filterIndex, 0);
+    ExpectFileDialog::Last() = ExpectFileDialog::Seen();
+    wxTEST_DIALOG(Click(dlg->WxButton8), ExpectFileDialog(wxT("")));
+    EXPECT_EQ(ExpectFileDialog::Last().filterIndex, 1); // "JPG soubor (*.jpg)"
+    ExpectFileDialog::Last() = ExpectFileDialog::Seen();
+    wxTEST_DIALOG(Click(dlg->WxButton6), ExpectFileDialog(wxT("")));
+    EXPECT_EQ(ExpectFileDialog::Last().filterIndex, 0);
     dlg->Destroy();
     Pump();
 }
@@ -683,7 +599,7 @@ TEST_F(ExtraTest, SaveWritesTheOptionsAsTheyStandWithoutStoringTheControls)
         Click(d->WxButton13);            // preset, not stored
         d->WxSlider1->SetValue(5);
         d->WxEdit4->ChangeValue(wxT("77"));
-        wxTEST_DIALOG(Click(d->WxButton11), AnswerFileDialog(path));
+        wxTEST_DIALOG(Click(d->WxButton11), ExpectFileDialog(path));
         ExpectSources(1, 1, 2);
         EXPECT_EQ(frame->JpgQuality, 60);
         EXPECT_EQ(frame->BatchCount, 4);
@@ -714,7 +630,7 @@ TEST_F(ExtraTest, LoadShowsTheLoadedOptionsAndCancelKeepsThem)
     frame->JpgQuality = 33;
     frame->BatchCount = 9;
     frame->LeftFileName = wxT("/a/l7.png");
-    wxTEST_DIALOG(frame->SaveSettings(), AnswerFileDialog(path));
+    wxTEST_DIALOG(frame->SaveSettings(), ExpectFileDialog(path));
     ASSERT_TRUE(wxFileExists(path));
 
     SetSources(1, 2, 2);
@@ -724,7 +640,7 @@ TEST_F(ExtraTest, LoadShowsTheLoadedOptionsAndCancelKeepsThem)
     RunModal([&](Extra* d) {
         d->WxEdit4->ChangeValue(wxT("55"));
         Click(d->WxButton12);
-        wxTEST_DIALOG(Click(d->WxButton10), AnswerFileDialog(path));
+        wxTEST_DIALOG(Click(d->WxButton10), ExpectFileDialog(path));
         EXPECT_EQ(Boxes(d), std::vector<bool>({false, true, false, true, true, false}));
         EXPECT_EQ(d->WxSlider1->GetValue(), 33);
         EXPECT_EQ(d->WxEdit1->GetValue(), wxT("/a/l7.png"));
@@ -761,10 +677,10 @@ TEST_F(ExtraTest, LoadShowsTheMainWindowsOptionsAfterwardsInEveryCase)
             frame->BatchCount = 12;
             frame->LeftFileName = wxT("new-left.png");
             if (refused) {
-                wxTEST_DIALOG(Click(d->WxButton10), AnswerFileDialog(damaged),
+                wxTEST_DIALOG(Click(d->WxButton10), ExpectFileDialog(damaged),
                               wxExpectModal<wxMessageDialog>(wxOK));
             } else {
-                wxTEST_DIALOG(Click(d->WxButton10), AnswerFileDialog(wxT("")));
+                wxTEST_DIALOG(Click(d->WxButton10), ExpectFileDialog(wxT("")));
             }
             EXPECT_EQ(Boxes(d), std::vector<bool>({false, true, false, false, true, false}));
             EXPECT_EQ(d->WxSlider1->GetValue(), 100);
@@ -782,8 +698,8 @@ TEST_F(ExtraTest, LoadShowsTheMainWindowsOptionsAfterwardsInEveryCase)
 TEST_F(ExtraTest, LoadAndSaveKeepTheDialogOpen)
 {
     EXPECT_FALSE(RunModal([](Extra* d) {
-        wxTEST_DIALOG(Click(d->WxButton10), AnswerFileDialog(wxT("")));
-        wxTEST_DIALOG(Click(d->WxButton11), AnswerFileDialog(wxT("")));
+        wxTEST_DIALOG(Click(d->WxButton10), ExpectFileDialog(wxT("")));
+        wxTEST_DIALOG(Click(d->WxButton11), ExpectFileDialog(wxT("")));
     }));
 }
 

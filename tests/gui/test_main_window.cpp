@@ -10,22 +10,6 @@
 #include "mainwindow/Platform.h"
 
 namespace {
-// Counts the main window's paints without taking them away from it.
-struct PaintCounter {
-    explicit PaintCounter(wxWindow* w) : window(w)
-    {
-        window->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
-    }
-    ~PaintCounter() { window->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
-    void OnPaint(wxPaintEvent& e)
-    {
-        ++count;
-        e.Skip();
-    }
-    wxWindow* window;
-    int count = 0;
-};
-
 // Pumps until the window has settled and no paint is pending.
 void Settle()
 {

@@ -14,45 +14,6 @@ namespace {
 
 const int kExtraToolsMenu = 1079;
 
-void ClickBox(wxCheckBox* box, bool checked)
-{
-    box->SetValue(checked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(checked ? 1 : 0);
-    box->ProcessWindowEvent(event);
-}
-
-std::string Utf8(const wxString& s)
-{
-    return std::string(s.utf8_str().data());
-}
-
-// Counts the main window's paints; the window still paints as usual.
-class PaintCounter {
-public:
-    explicit PaintCounter(wxWindow* window) : window_(window)
-    {
-        window_->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
-    }
-    ~PaintCounter() { window_->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
-    // Lets pending paints arrive, then starts counting from zero.
-    void Settle()
-    {
-        Pump(60);
-        count = 0;
-    }
-    int count = 0;
-
-private:
-    void OnPaint(wxPaintEvent& event)
-    {
-        ++count;
-        event.Skip();
-    }
-    wxWindow* window_;
-};
-
 // The options the dialog shows or writes, to compare before and after.
 struct ToolOptions {
     int colorReduction;
