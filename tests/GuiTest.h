@@ -225,4 +225,50 @@ private:
     wxWindow* window_;
 };
 
+// A control of a window as it should stand: id, window name, label (UTF-8;
+// null: not checked), position, and size (w < 0: not checked).
+struct ControlRow {
+    int id;
+    const char* name;
+    const char* label;
+    int x, y;
+    int w = -1, h = -1;
+};
+
+// Checks that `parent` has exactly these children, each as its row says.
+inline void ExpectControls(wxWindow* parent, const ControlRow* rows, size_t count)
+{
+    EXPECT_EQ(parent->GetChildren().GetCount(), count);
+    for (size_t i = 0; i < count; ++i) {
+        const ControlRow& row = rows[i];
+        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(row.id);
+        wxWindow* control = parent->FindWindow(row.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetName(), wxString(row.name));
+        if (row.label) {
+            EXPECT_EQ(Utf8(control->GetLabel()), row.label);
+        }
+        EXPECT_EQ(control->GetPosition(), wxPoint(row.x, row.y));
+        if (row.w >= 0) {
+            EXPECT_EQ(control->GetSize(), wxSize(row.w, row.h));
+        }
+    }
+}
+
+template <size_t N>
+void ExpectControls(wxWindow* parent, const ControlRow (&rows)[N])
+{
+    ExpectControls(parent, rows, N);
+}
+
+// Checks that `child` stands centred over `over`.
+inline void ExpectCentredOver(wxWindow* child, wxWindow* over)
+{
+    const wxRect f = over->GetRect();
+    const wxRect d = child->GetRect();
+    EXPECT_NEAR(d.x + d.width / 2, f.x + f.width / 2, 1);
+    EXPECT_NEAR(d.y + d.height / 2, f.y + f.height / 2, 1);
+}
+
 #endif

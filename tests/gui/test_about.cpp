@@ -63,31 +63,16 @@ TEST_F(AboutTest, ControlsStandWhereTheyBelong)
 {
     About* box = new About(frame, 1, wxT("About"), wxDefaultPosition, wxDefaultSize,
                            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    const struct {
-        int id;
-        const char* name;
-        int x, y;
-    } rows[] = {
-        {1004, "WxStaticText2", 79, 47},
-        {1003, "WxStaticText1", 80, 23},
-        {1002, "WxButton1", 269, 21},
-        {1001, "staticBitmap", 11, 22},
+    const ControlRow rows[] = {
+        {1004, "WxStaticText2", nullptr, 79, 47},
+        {1003, "WxStaticText1", "Pairvex Version 3.2", 80, 23},
+        {1002, "WxButton1", "OK", 269, 21, 86, 25},
+        {1001, "staticBitmap", nullptr, 11, 22, 42, 42},
     };
-    EXPECT_EQ(box->GetChildren().GetCount(), 4u);
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        wxWindow* control = box->FindWindow(row.id);
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->GetName(), wxString(row.name));
-        EXPECT_EQ(control->GetPosition(), wxPoint(row.x, row.y));
-    }
+    ExpectControls(box, rows);
     EXPECT_EQ(box->WxButton1->GetSize(), wxSize(86, 25));
     EXPECT_EQ(box->staticBitmap->GetSize(), wxSize(42, 42));
-    // Centred over the main window.
-    const wxRect f = frame->GetRect();
-    const wxRect b = box->GetRect();
-    EXPECT_NEAR(b.x + b.width / 2, f.x + f.width / 2, 1);
-    EXPECT_NEAR(b.y + b.height / 2, f.y + f.height / 2, 1);
+    ExpectCentredOver(box, frame);
     box->Destroy();
     Pump();
 }

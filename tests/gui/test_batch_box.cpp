@@ -29,33 +29,16 @@ TEST_F(BatchBoxTest, ShowsZerosUnderItsCzechTitleAndLabels)
     EXPECT_EQ(box->GetTitle(), Cz("Řada obrazů"));
     EXPECT_EQ(box->GetSize(), wxSize(320, 132));
     EXPECT_EQ(box->GetName(), wxT("dialog"));
-    const struct {
-        int id;
-        const char* name;
-        const char* label;
-        int x, y;
-    } rows[] = {
-        {1006, "WxButton1", "Zrušit", 100, 71},
+    const ControlRow rows[] = {
+        {1006, "WxButton1", "Zrušit", 100, 71, 132, 25},
         {1005, "WxStaticText4", "0", 170, 43},
         {1004, "WxStaticText3", "0", 170, 12},
         {1003, "WxStaticText2", "Z (počtu obrazů):", 7, 43},
         {1002, "WxStaticText1", "Pracuji na obraze číslo:", 6, 12},
     };
-    EXPECT_EQ(box->GetChildren().GetCount(), 5u);
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        wxWindow* control = box->FindWindow(row.id);
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->GetName(), wxString(row.name));
-        EXPECT_EQ(Utf8(control->GetLabel()), row.label);
-        EXPECT_EQ(control->GetPosition(), wxPoint(row.x, row.y));
-    }
+    ExpectControls(box, rows);
     EXPECT_EQ(box->WxButton1->GetSize(), wxSize(132, 25));
-    // Centred over the main window.
-    const wxRect f = frame->GetRect();
-    const wxRect b = box->GetRect();
-    EXPECT_NEAR(b.x + b.width / 2, f.x + f.width / 2, 1);
-    EXPECT_NEAR(b.y + b.height / 2, f.y + f.height / 2, 1);
+    ExpectCentredOver(box, frame);
 }
 
 TEST_F(BatchBoxTest, SetTextChangesOnlyTheLabelOfItsCode)

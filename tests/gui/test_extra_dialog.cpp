@@ -66,20 +66,10 @@ TEST_F(ExtraTest, OpensCentredOverTheMainWindowWithItsSizeAndTitle)
     EXPECT_EQ(dlg->GetName(), wxT("dialog"));
     EXPECT_EQ(dlg->GetId(), 1);
     EXPECT_EQ(dlg->MainFrame, frame);
-    const wxRect f = frame->GetRect();
-    const wxRect d = dlg->GetRect();
-    EXPECT_NEAR(d.x + d.width / 2, f.x + f.width / 2, 1);
-    EXPECT_NEAR(d.y + d.height / 2, f.y + f.height / 2, 1);
+    ExpectCentredOver(dlg, frame);
     dlg->Destroy();
     Pump();
 }
-
-struct ControlRow {
-    int id;
-    const char* name;
-    const char* label; // UTF-8; null for controls without a label
-    int x, y, w, h;    // w < 0: sized to its text
-};
 
 const ControlRow kExtraControls[] = {
     {1037, "WxButton13", "ModroŽlutýEx", 286, 90, 90, 25},
@@ -122,21 +112,7 @@ const ControlRow kExtraControls[] = {
 TEST_F(ExtraTest, EveryControlHasItsIdNameLabelAndPlace)
 {
     Extra* dlg = NewExtra();
-    EXPECT_EQ(dlg->GetChildren().GetCount(), sizeof(kExtraControls) / sizeof(kExtraControls[0]));
-    for (const ControlRow& row : kExtraControls) {
-        SCOPED_TRACE(row.name);
-        SCOPED_TRACE(row.id);
-        wxWindow* control = dlg->FindWindow(row.id);
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->GetName(), wxString(row.name));
-        if (row.label) {
-            EXPECT_EQ(Utf8(control->GetLabel()), row.label);
-        }
-        EXPECT_EQ(control->GetPosition(), wxPoint(row.x, row.y));
-        if (row.w >= 0) {
-            EXPECT_EQ(control->GetSize(), wxSize(row.w, row.h));
-        }
-    }
+    ExpectControls(dlg, kExtraControls);
     // The members point at the controls of the table.
     EXPECT_EQ(dlg->WxButton13->GetId(), 1037);
     EXPECT_EQ(dlg->SettingsBox->GetId(), 1033);

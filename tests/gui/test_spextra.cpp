@@ -139,14 +139,7 @@ TEST_F(SpextraTest, OpeningDoesNotRepaintTheMainWindow)
     EXPECT_GT(paints.count, 0);
 }
 
-struct ToolControlRow {
-    int id;
-    const char* name;
-    const char* label;
-    int x, y, w, h; // w < 0: sized to its text
-};
-
-const ToolControlRow kToolControls[] = {
+const ControlRow kToolControls[] = {
     {1020, "WxCheckBox8", "Auto-změna velikosti", 156, 199, 134, 17},
     {1019, "WxCheckBox7", "3D Živé Barvy+", 160, 285, 99, 19},
     {1018, "WxButton5", "Zavřít", 82, 325, 142, 25},
@@ -178,20 +171,7 @@ TEST_F(SpextraTest, ShowsItsControlsWithCzechLabelsAndTheEnglishTitle)
     EXPECT_EQ(tools->GetId(), 1);
     EXPECT_EQ(tools->MainFrame, frame);
     EXPECT_EQ(tools->GetSize(), wxSize(309, 385));
-    EXPECT_EQ(tools->GetChildren().GetCount(), sizeof(kToolControls) / sizeof(kToolControls[0]));
-    for (const ToolControlRow& row : kToolControls) {
-        SCOPED_TRACE(row.id);
-        wxWindow* control = tools->FindWindow(row.id);
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->GetName(), wxString(row.name));
-        if (row.label) {
-            EXPECT_EQ(Utf8(control->GetLabel()), row.label);
-        }
-        EXPECT_EQ(control->GetPosition(), wxPoint(row.x, row.y));
-        if (row.w >= 0) {
-            EXPECT_EQ(control->GetSize(), wxSize(row.w, row.h));
-        }
-    }
+    ExpectControls(tools, kToolControls);
     EXPECT_EQ(tools->ResizeBox->GetId(), 1006);
     EXPECT_EQ(tools->ColorsBox->GetId(), 1012);
     EXPECT_EQ(tools->SourceImagesBox->GetId(), 1013);

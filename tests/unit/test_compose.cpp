@@ -3,6 +3,8 @@
 // rotation, swapped roles, the fitted preview and empty images.
 #include <gtest/gtest.h>
 
+#include "PairFixture.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -45,17 +47,6 @@ wxImage Ramp(int w, int h, int blue)
 Rgb At(const wxImage& image, int x, int y)
 {
     return Rgb{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
-}
-
-// A pair ready to compose: the left image is the moving one, the right
-// image the base.
-PairvexState Pair(const wxImage& left, const wxImage& right)
-{
-    PairvexState s;
-    s.LeftImage = left;
-    s.RightImage = right;
-    s.LeftLoaded = s.RightLoaded = s.Image3DCreated = true;
-    return s;
 }
 
 std::vector<unsigned char> Bytes(const wxImage& image)

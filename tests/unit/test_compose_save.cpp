@@ -3,6 +3,8 @@
 // temporary file so that a failed save leaves the folder as it was.
 #include <gtest/gtest.h>
 
+#include "PairFixture.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -77,15 +79,6 @@ wxImage Pattern(int w, int h, int seed)
             p[2] = static_cast<unsigned char>((x ^ y) + seed * 13);
         }
     return image;
-}
-
-PairvexState Pair(const wxImage& left, const wxImage& right)
-{
-    PairvexState s;
-    s.LeftImage = left;
-    s.RightImage = right;
-    s.LeftLoaded = s.RightLoaded = s.Image3DCreated = true;
-    return s;
 }
 
 wxImage Load(const wxString& name)
