@@ -1,8 +1,6 @@
 // The stereo pair: opening, stereo halves, reloading and size equalising.
 #include "mainwindow/PairvexFrm.h"
 
-#include <wx/log.h>
-
 #include "mainwindow/Compose.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/FileDialogs.h"

@@ -75,10 +75,7 @@ void _PairvexFrm::OnExtraFunctions(wxCommandEvent&)
                               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
     dialog->ShowModal();
     // The dialog or a loaded settings file may have changed the names.
-    if (LeftLoaded)
-        LoadImage(11, LeftImage);
-    if (RightLoaded)
-        LoadImage(12, RightImage);
+    ReloadImages();
     Refresh();
     if (BatchRequested)
         RunBatch();

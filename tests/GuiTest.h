@@ -271,4 +271,16 @@ inline void ExpectCentredOver(wxWindow* child, wxWindow* over)
     EXPECT_NEAR(d.y + d.height / 2, f.y + f.height / 2, 1);
 }
 
+// The whole content of a file, empty when it cannot be read.
+inline std::string FileBytes(const wxString& path)
+{
+    wxFile file;
+    std::string bytes;
+    if (!file.Open(path) || file.Length() <= 0)
+        return bytes;
+    bytes.resize(static_cast<size_t>(file.Length()));
+    file.Read(&bytes[0], bytes.size());
+    return bytes;
+}
+
 #endif

@@ -20,14 +20,6 @@ void SaveAsAndFail(_PairvexFrm* frame, const wxString& path)
                   ExpectMessage(Cz("3D obraz se nepodařilo uložit."), Cz("Varování")));
 }
 
-wxString Contents(const wxString& path)
-{
-    wxFFile f(path, "rb");
-    wxString all;
-    f.ReadAll(&all, wxConvISO8859_1);
-    return all;
-}
-
 // Names in the folder, to see that no temporary file stays behind.
 size_t FileCount(const TempDir& dir)
 {
@@ -87,7 +79,7 @@ TEST_F(SaveTest, JpegIsCroppedResizedAndWrittenAtTheSetQuality)
     expected.SetOption(wxIMAGE_OPTION_QUALITY, 40);
     const wxString reference = dir.File(wxT("reference.jpg"));
     ASSERT_TRUE(expected.SaveFile(reference, wxBITMAP_TYPE_JPEG));
-    EXPECT_EQ(Contents(path), Contents(reference));
+    EXPECT_EQ(FileBytes(path), FileBytes(reference));
     EXPECT_EQ(FileCount(dir), 2u);
 }
 
@@ -170,7 +162,7 @@ TEST_F(SaveTest, ExistingFileSurvivesAFailedSave)
     }
     frame->CropRight = 1000; // invalid: nothing may be written
     SaveAsAndFail(frame, path);
-    EXPECT_EQ(Contents(path), wxT("precious"));
+    EXPECT_EQ(FileBytes(path), "precious");
     EXPECT_EQ(FileCount(dir), 1u);
 
     // A valid save replaces it.

@@ -8,15 +8,6 @@
 #include "mainwindow/Czech.h"
 
 namespace {
-std::string Bytes(const wxString& path)
-{
-    wxFFile f(path, "rb");
-    std::string all(static_cast<size_t>(f.Length()), '\0');
-    if (!all.empty())
-        f.Read(&all[0], all.size());
-    return all;
-}
-
 void WriteBytes(const wxString& path, const std::string& bytes)
 {
     wxFFile f(path, "wb");
@@ -51,8 +42,8 @@ TEST_F(SettingsFileTest, DefaultsGiveTheSeventySevenByteFile)
 {
     const wxString path = dir.File(wxT("default.st3"));
     Save(frame, path);
-    EXPECT_EQ(Bytes(path), std::string(kDefaultText));
-    EXPECT_EQ(Bytes(path).size(), 77u);
+    EXPECT_EQ(FileBytes(path), std::string(kDefaultText));
+    EXPECT_EQ(FileBytes(path).size(), 77u);
 }
 
 TEST_F(SettingsFileTest, WrittenFileReadsBackEveryMember)
