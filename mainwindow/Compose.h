@@ -72,15 +72,6 @@ Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind
 // allocate.
 bool BuildSaveImage(const PairvexState& state, const Composition& composition, StereoKind kind, wxImage& out);
 
-// Writes the picture under `name`: as JPEG or PNG for a stereo kind, else
-// in the format the extension names (the text after the last '.', in any
-// case, among the installed handlers). JPEG files get `quality`. The file
-// is written beside `name` under a temporary name and renamed over it only
-// when the write succeeded, so a failed write leaves an existing file as it
-// was; a symbolic link is followed and kept, a write-protected file is not
-// replaced. Logs nothing; returns whether the file was written.
-bool WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int quality);
-
 // The whole save mode: compose at full size, build and write. Composes
 // also while Image3DCreated is false.
 bool ComposeAndSave(const PairvexState& state, const wxString& name);

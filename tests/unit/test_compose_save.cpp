@@ -20,6 +20,7 @@
 #include <wx/image.h>
 
 #include "mainwindow/Compose.h"
+#include "mainwindow/ImageWrite.h"
 
 namespace {
 
