@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 
 #include "mainwindow/Compose.h"
+#include "mainwindow/ImageLoad.h"
 
 void BatchNames::Advance()
 {
@@ -55,7 +56,7 @@ bool BatchOverwritesInput(const BatchNames& first, int count)
 bool LoadWholeImage(const wxString& name, wxImage& image)
 {
     wxImage loaded;
-    if (!wxFileExists(name) || !loaded.LoadFile(name, wxBITMAP_TYPE_ANY, -1))
+    if (!wxFileExists(name) || !LoadImageFile(name, wxBITMAP_TYPE_ANY, loaded))
         return false;
     image = loaded;
     return true;

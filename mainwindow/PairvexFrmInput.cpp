@@ -4,6 +4,7 @@
 #include "mainwindow/Compose.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/FileDialogs.h"
+#include "mainwindow/ImageLoad.h"
 
 bool _PairvexFrm::LoadImage(int request, wxImage& image)
 {
@@ -28,9 +29,10 @@ bool _PairvexFrm::LoadImage(int request, wxImage& image)
         tail == wxT("jps") ? wxBITMAP_TYPE_JPEG : tail == wxT("pns") ? wxBITMAP_TYPE_PNG : wxBITMAP_TYPE_ANY;
 
     // Load into a new image and take it over only on success, so a failed
-    // open keeps the picture that was there.
+    // open keeps the picture that was there. A file that cannot be opened
+    // reports why through the log, as the toolkit's own load does.
     wxImage loaded;
-    if (!loaded.LoadFile(name, type, -1))
+    if (!LoadImageFile(name, type, loaded))
         return false;
     if (stereo) {
         const int k = loaded.GetWidth() / 2;

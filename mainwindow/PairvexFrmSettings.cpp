@@ -9,6 +9,7 @@
 
 #include "mainwindow/Czech.h"
 #include "mainwindow/FileDialogs.h"
+#include "mainwindow/RegularFile.h"
 #include "mainwindow/SafeFile.h"
 #include "mainwindow/Settings.h"
 
@@ -19,23 +20,13 @@ void ShowInfo(wxWindow* parent, const char* message)
 }
 
 // The whole file, or false when it cannot be read or is larger than any
-// settings file can be.
+// settings file can be. Only a regular file is read, so a FIFO never
+// blocks the program.
 bool ReadSettingsFile(const wxString& name, std::string& bytes, bool& readError)
 {
-    readError = false;
-    wxLogNull quiet;
-    wxFile file;
-    if (!file.Open(name, wxFile::read))
-        return false;
-    const wxFileOffset length = file.Length();
-    if (length < 0 || static_cast<unsigned long long>(length) > kMaxSettingsFileSize)
-        return false;
-    bytes.resize(static_cast<size_t>(length));
-    if (length > 0 && file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        readError = true;
-        return false;
-    }
-    return true;
+    const RegularFileError error = ReadRegularFile(name, kMaxSettingsFileSize, bytes);
+    readError = error == RegularFileReadError;
+    return error == RegularFileOk;
 }
 } // namespace
 
