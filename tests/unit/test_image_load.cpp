@@ -1,0 +1,703 @@
+// Opening image files: every valid file gives exactly what the toolkit's own
+// load gives; broken, hostile, oversized and odd files (FIFOs, folders,
+// devices) fail cleanly, without a crash, a hang, an assertion or a change
+// to the picture that was there.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <wx/filename.h>
+#include <wx/ffile.h>
+#include <wx/imaggif.h>
+#include <wx/imagpng.h>
+#include <wx/imagtiff.h>
+#include <wx/log.h>
+#include <wx/palette.h>
+#include <wx/wfstream.h>
+
+#include "mainwindow/ImageLoad.h"
+
+namespace {
+
+struct Folder {
+    Folder()
+    {
+        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-load"));
+        wxRemoveFile(path);
+        wxMkdir(path);
+    }
+    ~Folder() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
+    wxString File(const char* name) const { return path + wxT("/") + name; }
+    wxString path;
+};
+
+void WriteBytes(const wxString& name, const std::string& bytes)
+{
+    wxFFile f(name, "wb");
+    ASSERT_TRUE(f.IsOpened());
+    if (!bytes.empty()) {
+        ASSERT_EQ(f.Write(bytes.data(), bytes.size()), bytes.size());
+    }
+}
+
+std::string ReadBytes(const wxString& name)
+{
+    wxFFile f(name, "rb");
+    std::string s(static_cast<size_t>(f.Length()), '\0');
+    if (!s.empty())
+        f.Read(&s[0], s.size());
+    return s;
+}
+
+// Collects what is logged while it lives.
+class LogCapture : public wxLog {
+public:
+    LogCapture() { m_previous = wxLog::SetActiveTarget(this); }
+    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
+    std::string Text() const { return m_text; }
+    bool Holds(const std::string& part) const { return m_text.find(part) != std::string::npos; }
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override
+    {
+        m_text += std::string(message.utf8_str().data()) + "\n";
+    }
+
+private:
+    wxLog* m_previous = nullptr;
+    std::string m_text;
+};
+
+// A picture whose neighbouring pixels differ, with a few colours repeated
+// so that palette formats have something to keep.
+wxImage Pattern(int w, int h, int colours = 256 * 256 * 256)
+{
+    wxImage image(w, h, false);
+    unsigned char* p = image.GetData();
+    for (int i = 0; i < w * h; ++i) {
+        const int v = (i * 2654435761u >> 8) % colours;
+        p[3 * i] = static_cast<unsigned char>(v * 37);
+        p[3 * i + 1] = static_cast<unsigned char>(v * 91 + i / w);
+        p[3 * i + 2] = static_cast<unsigned char>(v * 13 + i % w);
+    }
+    return image;
+}
+
+wxImage WithAlpha(wxImage image)
+{
+    image.InitAlpha();
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            image.SetAlpha(x, y, static_cast<unsigned char>(x * 40 + y * 7));
+    return image;
+}
+
+wxImage WithPalette(wxImage image, int colours)
+{
+    std::vector<unsigned char> r(colours), g(colours), b(colours);
+    for (int i = 0; i < colours; ++i) {
+        r[i] = static_cast<unsigned char>(i * 37);
+        g[i] = static_cast<unsigned char>(i * 91);
+        b[i] = static_cast<unsigned char>(255 - i * 13);
+    }
+    unsigned char* p = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i) {
+        const int k = i % colours;
+        p[3 * i] = r[k];
+        p[3 * i + 1] = g[k];
+        p[3 * i + 2] = b[k];
+    }
+    image.SetPalette(wxPalette(colours, r.data(), g.data(), b.data()));
+    return image;
+}
+
+// A greyscale JPEG, which the toolkit does not write itself.
+void WriteGreyJpeg(const wxString& name, int w, int h)
+{
+    FILE* f = std::fopen(name.fn_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(w);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < w; ++x)
+            row[x] = static_cast<JSAMPLE>(x * 11 + cinfo.next_scanline * 5);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+}
+
+// An interlaced RGBA PNG, which the toolkit does not write itself.
+void WriteInterlacedPng(const wxString& name, int w, int h)
+{
+    FILE* f = std::fopen(name.fn_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 29 + i / 7);
+    std::vector<png_bytep> rows(h);
+    for (int y = 0; y < h; ++y)
+        rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+void SaveAs(wxImage image, const wxString& name, wxBitmapType type)
+{
+    wxLogNull quiet;
+    ASSERT_TRUE(image.SaveFile(name, type)) << name;
+}
+
+// Our load against the toolkit's own LoadFile of the same valid file.
+void ExpectSameAsToolkit(const wxString& name, wxBitmapType type = wxBITMAP_TYPE_ANY)
+{
+    SCOPED_TRACE(std::string(name.utf8_str().data()));
+    wxImage expected;
+    {
+        wxLogNull quiet;
+        ASSERT_TRUE(expected.LoadFile(name, type, -1));
+    }
+    wxImage got;
+    ASSERT_TRUE(LoadImageFile(name, type, got));
+    ASSERT_EQ(got.GetWidth(), expected.GetWidth());
+    ASSERT_EQ(got.GetHeight(), expected.GetHeight());
+    const size_t n = static_cast<size_t>(got.GetWidth()) * got.GetHeight();
+    EXPECT_EQ(0, std::memcmp(got.GetData(), expected.GetData(), n * 3));
+    ASSERT_EQ(got.HasAlpha(), expected.HasAlpha());
+    if (got.HasAlpha()) {
+        EXPECT_EQ(0, std::memcmp(got.GetAlpha(), expected.GetAlpha(), n));
+    }
+    ASSERT_EQ(got.HasMask(), expected.HasMask());
+    if (got.HasMask()) {
+        EXPECT_EQ(got.GetMaskRed(), expected.GetMaskRed());
+        EXPECT_EQ(got.GetMaskGreen(), expected.GetMaskGreen());
+        EXPECT_EQ(got.GetMaskBlue(), expected.GetMaskBlue());
+    }
+    ASSERT_EQ(got.HasPalette(), expected.HasPalette());
+    if (got.HasPalette()) {
+        const wxPalette& a = got.GetPalette();
+        const wxPalette& b = expected.GetPalette();
+        ASSERT_EQ(a.GetColoursCount(), b.GetColoursCount());
+        for (int i = 0; i < a.GetColoursCount(); ++i) {
+            unsigned char r1, g1, b1, r2, g2, b2;
+            a.GetRGB(i, &r1, &g1, &b1);
+            b.GetRGB(i, &r2, &g2, &b2);
+            EXPECT_TRUE(r1 == r2 && g1 == g2 && b1 == b2) << "palette entry " << i;
+        }
+    }
+    EXPECT_EQ(got.GetType(), expected.GetType());
+    for (const char* option :
+         {"Resolution", "ResolutionX", "ResolutionY", "ResolutionUnit", "HotSpotX", "HotSpotY", "GifComment",
+          "PngFormat", "PngBitDepth", "BitsPerSample", "SamplesPerPixel", "Compression", "Photometric",
+          "ImageDescriptor", "OriginalWidth", "OriginalHeight"}) {
+        EXPECT_EQ(got.HasOption(option), expected.HasOption(option)) << option;
+        if (expected.HasOption(option)) {
+            EXPECT_EQ(got.GetOption(option), expected.GetOption(option)) << option;
+        }
+    }
+}
+
+// The picture that was there before a failed open.
+wxImage Sentinel()
+{
+    return Pattern(3, 2);
+}
+
+void ExpectRefused(const wxString& name, wxBitmapType type = wxBITMAP_TYPE_ANY)
+{
+    SCOPED_TRACE(std::string(name.utf8_str().data()));
+    wxImage image = Sentinel();
+    const unsigned char* before = image.GetData();
+    wxLogNull quiet;
+    EXPECT_FALSE(LoadImageFile(name, type, image));
+    EXPECT_EQ(image.GetData(), before);
+    EXPECT_EQ(image.GetWidth(), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Valid files
+// ---------------------------------------------------------------------------
+
+TEST(ImageLoad, ValidFilesOfEveryFormatGiveTheToolkitsPicture)
+{
+    Folder folder;
+    const wxImage rgb = Pattern(13, 9);
+    struct Case {
+        const char* name;
+        wxImage image;
+        wxBitmapType type;
+        wxString option;
+        int value;
+    };
+    wxImage masked = WithPalette(Pattern(13, 9), 8);
+    masked.SetMaskColour(masked.GetRed(0, 0), masked.GetGreen(0, 0), masked.GetBlue(0, 0));
+    wxImage cursor = Pattern(32, 32);
+    cursor.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 5);
+    cursor.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 7);
+    wxImage dpi = Pattern(13, 9);
+    dpi.SetOption(wxIMAGE_OPTION_RESOLUTIONUNIT, wxIMAGE_RESOLUTION_INCHES);
+    dpi.SetOption(wxIMAGE_OPTION_RESOLUTIONX, 300);
+    dpi.SetOption(wxIMAGE_OPTION_RESOLUTIONY, 240);
+    const Case cases[] = {
+        {"rgb.bmp", rgb, wxBITMAP_TYPE_BMP, wxString(), 0},
+        {"dpi.bmp", dpi, wxBITMAP_TYPE_BMP, wxString(), 0},
+        {"pal8.bmp", WithPalette(Pattern(13, 9), 16), wxBITMAP_TYPE_BMP, wxIMAGE_OPTION_BMP_FORMAT, wxBMP_8BPP_PALETTE},
+        {"mono.bmp", rgb, wxBITMAP_TYPE_BMP, wxIMAGE_OPTION_BMP_FORMAT, wxBMP_1BPP},
+        {"rgb.png", rgb, wxBITMAP_TYPE_PNG, wxString(), 0},
+        {"dpi.png", dpi, wxBITMAP_TYPE_PNG, wxString(), 0},
+        {"alpha.png", WithAlpha(Pattern(13, 9)), wxBITMAP_TYPE_PNG, wxString(), 0},
+        {"grey.png", rgb, wxBITMAP_TYPE_PNG, wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY},
+        {"palette.png", WithPalette(Pattern(13, 9), 7), wxBITMAP_TYPE_PNG, wxIMAGE_OPTION_PNG_FORMAT,
+         wxPNG_TYPE_PALETTE},
+        {"deep.png", rgb, wxBITMAP_TYPE_PNG, wxIMAGE_OPTION_PNG_BITDEPTH, 16},
+        {"masked.png", masked, wxBITMAP_TYPE_PNG, wxString(), 0},
+        {"rgb.jpg", rgb, wxBITMAP_TYPE_JPEG, wxString(), 0},
+        {"dpi.jpg", dpi, wxBITMAP_TYPE_JPEG, wxString(), 0},
+        {"rgb.tif", rgb, wxBITMAP_TYPE_TIFF, wxString(), 0},
+        {"alpha.tif", WithAlpha(Pattern(13, 9)), wxBITMAP_TYPE_TIFF, wxString(), 0},
+        {"grey.tif", rgb, wxBITMAP_TYPE_TIFF, wxIMAGE_OPTION_TIFF_SAMPLESPERPIXEL, 1},
+        {"palette.gif", WithPalette(Pattern(13, 9), 16), wxBITMAP_TYPE_GIF, wxString(), 0},
+        {"masked.gif", masked, wxBITMAP_TYPE_GIF, wxString(), 0},
+        {"rgb.pnm", rgb, wxBITMAP_TYPE_PNM, wxString(), 0},
+        {"rgb.pcx", rgb, wxBITMAP_TYPE_PCX, wxString(), 0},
+        {"palette.pcx", WithPalette(Pattern(13, 9), 16), wxBITMAP_TYPE_PCX, wxString(), 0},
+        {"rgb.tga", rgb, wxBITMAP_TYPE_TGA, wxString(), 0},
+        {"alpha.tga", WithAlpha(Pattern(13, 9)), wxBITMAP_TYPE_TGA, wxString(), 0},
+        {"masked.xpm", masked, wxBITMAP_TYPE_XPM, wxString(), 0},
+        {"icon.ico", Pattern(32, 32), wxBITMAP_TYPE_ICO, wxString(), 0},
+        {"alpha.ico", WithAlpha(Pattern(16, 16)), wxBITMAP_TYPE_ICO, wxString(), 0},
+        {"cursor.cur", cursor, wxBITMAP_TYPE_CUR, wxString(), 0},
+    };
+    for (const Case& c : cases) {
+        wxImage image = c.image;
+        if (!c.option.empty())
+            image.SetOption(c.option, c.value);
+        const wxString name = folder.File(c.name);
+        SaveAs(image, name, c.type);
+        ExpectSameAsToolkit(name);
+    }
+
+    WriteGreyJpeg(folder.File("grey.jpg"), 21, 10);
+    ExpectSameAsToolkit(folder.File("grey.jpg"));
+    WriteInterlacedPng(folder.File("interlaced.png"), 19, 11);
+    ExpectSameAsToolkit(folder.File("interlaced.png"));
+    // PNM kinds the toolkit does not write: grey and ASCII.
+    WriteBytes(folder.File("grey.pgm"), std::string("P5\n# grey\n3 2\n255\n") + std::string("\x01\x80\xff\x00\x10\x20", 6));
+    ExpectSameAsToolkit(folder.File("grey.pgm"));
+    WriteBytes(folder.File("ascii.ppm"), "P3\n2 1\n255\n255 0 0  0 128 255\n");
+    ExpectSameAsToolkit(folder.File("ascii.ppm"));
+}
+
+TEST(ImageLoad, OneFormatAsTheStereoNamesAskForIt)
+{
+    Folder folder;
+    SaveAs(Pattern(20, 6), folder.File("pair.jps"), wxBITMAP_TYPE_JPEG);
+    SaveAs(Pattern(20, 6), folder.File("pair.pns"), wxBITMAP_TYPE_PNG);
+    ExpectSameAsToolkit(folder.File("pair.jps"), wxBITMAP_TYPE_JPEG);
+    ExpectSameAsToolkit(folder.File("pair.pns"), wxBITMAP_TYPE_PNG);
+
+    // Content of another kind is refused, as the toolkit refuses it.
+    LogCapture log;
+    wxImage image = Sentinel();
+    EXPECT_FALSE(LoadImageFile(folder.File("pair.pns"), wxBITMAP_TYPE_JPEG, image));
+    EXPECT_TRUE(log.Holds("This is not a JPEG file.")) << log.Text();
+    EXPECT_TRUE(log.Holds("Failed to load image from file")) << log.Text();
+    EXPECT_EQ(image.GetWidth(), 3);
+}
+
+TEST(ImageLoad, SymbolicLinkToAPictureIsFollowed)
+{
+    Folder folder;
+    SaveAs(Pattern(5, 4), folder.File("real.png"), wxBITMAP_TYPE_PNG);
+    ASSERT_EQ(symlink(folder.File("real.png").fn_str(), folder.File("link.png").fn_str()), 0);
+    ExpectSameAsToolkit(folder.File("link.png"));
+}
+
+// ---------------------------------------------------------------------------
+// Files that are no pictures at all
+// ---------------------------------------------------------------------------
+
+TEST(ImageLoad, OnlyRegularFilesAreOpened)
+{
+    Folder folder;
+    const wxString fifo = folder.File("photo.jpg");
+    ASSERT_EQ(mkfifo(fifo.fn_str(), 0600), 0);
+    // No writer ever comes: an open that waited for one would hang here.
+    LogCapture log;
+    wxImage image = Sentinel();
+    EXPECT_FALSE(LoadImageFile(fifo, wxBITMAP_TYPE_ANY, image));
+    EXPECT_FALSE(LoadImageFile(fifo, wxBITMAP_TYPE_JPEG, image));
+    EXPECT_TRUE(log.Holds("není soubor")) << log.Text();
+    EXPECT_EQ(image.GetWidth(), 3);
+
+    ExpectRefused(folder.path);
+    ExpectRefused(wxT("/dev/null"));
+    ExpectRefused(wxT("/dev/zero"));
+    ExpectRefused(folder.File("missing.png"));
+    ExpectRefused(wxEmptyString);
+}
+
+TEST(ImageLoad, MissingFileSaysWhy)
+{
+    Folder folder;
+    LogCapture log;
+    wxImage image;
+    EXPECT_FALSE(LoadImageFile(folder.File("missing.png"), wxBITMAP_TYPE_ANY, image));
+    EXPECT_TRUE(log.Holds("No such file or directory")) << log.Text();
+    EXPECT_TRUE(log.Holds("Failed to load image from file")) << log.Text();
+}
+
+// ---------------------------------------------------------------------------
+// Damaged and hostile files
+// ---------------------------------------------------------------------------
+
+// A BMP header: file header, an info header of 40 bytes and no pixels.
+std::string BmpHeader(int width, int height, int bits, int paletteEntries)
+{
+    std::string b(54 + 4 * paletteEntries, '\0');
+    auto put32 = [&b](size_t at, long long v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<long long>(b.size()));
+    put32(10, static_cast<long long>(b.size()));
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    b[26] = 1;
+    b[28] = static_cast<char>(bits);
+    put32(46, paletteEntries);
+    return b;
+}
+
+TEST(ImageLoad, HostileFilesFailCleanly)
+{
+    Folder folder;
+    const std::string cases[] = {
+        "",
+        "P",
+        "P6\n1 1\n",                                  // no maximum: a division by zero in the decoder
+        std::string("P6\n1 1\n0\n\x01\x02\x03", 12),  // maximum 0
+        std::string("P5\n2 2\n0\n\x01\x02\x03\x04", 13),
+        "P6\n-1 -1\n255\n",
+        "P3\n99999999 99999999\n255\n",
+        BmpHeader(0, 0, 4, 16),                       // 118 bytes claiming 0 x 0
+        BmpHeader(-5, 3, 24, 0),
+        BmpHeader(4, 4, 8, 100000),
+        BmpHeader(4, 4, 7, 0),
+        BmpHeader(100, 100, 24, 0),                   // no pixels at all
+        std::string("GIF89a\0\0\0\0\0\0\0,\0\0\0\0\0\0\0\0\0", 23),
+        "GIF89a\x05\x00\x05\x00\xf7\x00\x00",
+        "/* XPM */\nstatic const char *x[] = {\n\"2 2 0 1\",\n\"..\",\n\"..\"};\n",
+        "/* XPM */\nstatic const char *x[] = {\n\"-2 -2 1 1\",\n\". c #000000\",\n};\n",
+        "/* XPM */\nstatic const char *x[] = {\n\"2 2 1 9\",\n\". c #000000\",\n\"..\"};\n",
+        std::string("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0\x28\0\0\0\x16\0\0\0", 22), // icon pointing at nothing
+        std::string("\x0a\x05\x01\x08\0\0\0\0\xff\xff\xff\xff", 12),
+        "\x89PNG\r\n\x1a\n",
+        "\xff\xd8\xff",
+        "II*\0",
+        "RIFF\x04\0\0\0ACON",
+        "FORM\0\0\0\x04ILBM",
+    };
+    int index = 0;
+    for (const std::string& bytes : cases) {
+        const wxString name = folder.File("hostile") + wxString::Format(wxT("%d.jpg"), index++);
+        WriteBytes(name, bytes);
+        ExpectRefused(name);
+    }
+}
+
+// Every single-byte change of a small valid file: whatever the decoder makes
+// of it, this process survives and the result is either a sound picture or
+// a refusal.
+void SweepCorruptions(const wxString& name, const std::string& original)
+{
+    for (size_t at = 0; at < original.size(); ++at) {
+        for (unsigned char change : {0x00, 0xFF, 0x80}) {
+            std::string bytes = original;
+            bytes[at] = static_cast<char>(static_cast<unsigned char>(bytes[at]) ^ change ^ 0x55);
+            WriteBytes(name, bytes);
+            wxImage image = Sentinel();
+            wxLogNull quiet;
+            if (LoadImageFile(name, wxBITMAP_TYPE_ANY, image)) {
+                ASSERT_TRUE(image.IsOk());
+                EXPECT_GT(image.GetWidth(), 0);
+                EXPECT_GT(image.GetHeight(), 0);
+            } else {
+                EXPECT_EQ(image.GetWidth(), 3);
+            }
+        }
+    }
+}
+
+TEST(ImageLoad, CorruptedGifsNeverTakeTheProgramDown)
+{
+    Folder folder;
+    const wxString good = folder.File("good.gif");
+    SaveAs(WithPalette(Pattern(9, 7), 5), good, wxBITMAP_TYPE_GIF);
+    SweepCorruptions(folder.File("bad.gif"), ReadBytes(good));
+}
+
+TEST(ImageLoad, CorruptedBmpAndPcxFilesNeverTakeTheProgramDown)
+{
+    Folder folder;
+    SaveAs(WithPalette(Pattern(6, 3), 4), folder.File("good.bmp"), wxBITMAP_TYPE_BMP);
+    SweepCorruptions(folder.File("bad.bmp"), ReadBytes(folder.File("good.bmp")).substr(0, 80));
+    SaveAs(Pattern(4, 3), folder.File("good.pcx"), wxBITMAP_TYPE_PCX);
+    SweepCorruptions(folder.File("bad.pcx"), ReadBytes(folder.File("good.pcx")).substr(0, 128));
+}
+
+// ---------------------------------------------------------------------------
+// Pictures too large to open
+// ---------------------------------------------------------------------------
+
+void PutBe32(std::string& bytes, size_t at, unsigned v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+
+// A real PNG whose header claims another size (its pixels stay small).
+std::string PngClaiming(unsigned width, unsigned height)
+{
+    Folder folder;
+    wxImage image = Pattern(4, 4);
+    image.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY_RED);
+    SaveAs(image, folder.File("small.png"), wxBITMAP_TYPE_PNG);
+    std::string bytes = ReadBytes(folder.File("small.png"));
+    PutBe32(bytes, 16, width);
+    PutBe32(bytes, 20, height);
+    PutBe32(bytes, 29, static_cast<unsigned>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17)));
+    return bytes;
+}
+
+// A real JPEG whose frame header claims another size.
+std::string JpegClaiming(unsigned width, unsigned height)
+{
+    Folder folder;
+    SaveAs(Pattern(8, 8), folder.File("small.jpg"), wxBITMAP_TYPE_JPEG);
+    std::string bytes = ReadBytes(folder.File("small.jpg"));
+    const size_t sof = bytes.find("\xff\xc0");
+    EXPECT_NE(sof, std::string::npos);
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xFF);
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xFF);
+    return bytes;
+}
+
+// A real little-endian TIFF whose first directory claims another size.
+std::string TiffClaiming(unsigned width, unsigned height)
+{
+    Folder folder;
+    SaveAs(Pattern(8, 8), folder.File("small.tif"), wxBITMAP_TYPE_TIFF);
+    std::string bytes = ReadBytes(folder.File("small.tif"));
+    EXPECT_EQ(bytes.substr(0, 2), "II");
+    auto le = [&bytes](size_t at, int n) {
+        unsigned v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v * 256 + static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    const unsigned ifd = le(4, 4);
+    const unsigned entries = le(ifd, 2);
+    for (unsigned e = 0; e < entries; ++e) {
+        const size_t at = ifd + 2 + 12 * e;
+        const unsigned tag = le(at, 2);
+        if (tag != 256 && tag != 257)
+            continue;
+        const unsigned value = tag == 256 ? width : height;
+        bytes[at + 2] = 4; // LONG
+        bytes[at + 3] = 0;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 8 + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(ImageLoad, PictureTooLargeIsRefusedFromItsHeaderNamingTheSize)
+{
+    Folder folder;
+    std::string gif = "GIF89a";
+    gif += std::string("\xff\xff\xff\xff\x80\x00\x00", 7);
+    gif += std::string(3 * 2, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"bomb.png", PngClaiming(26700, 26700), "26700 x 26700"},
+        {"bomb.jpg", JpegClaiming(60000, 50000), "60000 x 50000"},
+        {"bomb.tif", TiffClaiming(70000, 70000), "70000 x 70000"},
+        {"bomb.bmp", BmpHeader(100000, -100000, 24, 0), "100000 x 100000"},
+        {"bomb.gif", gif, "65535 x 65535"},
+        {"bomb.ppm", "P6\n30000 30000\n255\n", "30000 x 30000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString name = folder.File(c.name);
+        WriteBytes(name, c.bytes);
+        LogCapture log;
+        wxImage image = Sentinel();
+        EXPECT_FALSE(LoadImageFile(name, wxBITMAP_TYPE_ANY, image));
+        EXPECT_TRUE(log.Holds(c.size)) << log.Text();
+        EXPECT_TRUE(log.Holds("Failed to load image from file")) << log.Text();
+        EXPECT_EQ(image.GetWidth(), 3);
+        long long w = 0, h = 0;
+        const int fd = open(name.fn_str(), O_RDONLY);
+        EXPECT_TRUE(ReadImageHeaderSize(fd, &w, &h));
+        close(fd);
+        EXPECT_GT(w * h, kDefaultImagePixelLimit);
+    }
+}
+
+TEST(ImageLoad, LargestAcceptedPictureSizeIsTheLimit)
+{
+    Folder folder;
+    SaveAs(Pattern(20, 10), folder.File("p.png"), wxBITMAP_TYPE_PNG);
+    SaveAs(Pattern(20, 10), folder.File("p.bmp"), wxBITMAP_TYPE_BMP);
+    SaveAs(Pattern(20, 10), folder.File("p.xpm"), wxBITMAP_TYPE_XPM);
+    for (const char* file : {"p.png", "p.bmp", "p.xpm"}) {
+        SCOPED_TRACE(file);
+        wxImage image;
+        SetImagePixelLimit(200);
+        EXPECT_TRUE(LoadImageFile(folder.File(file), wxBITMAP_TYPE_ANY, image));
+        SetImagePixelLimit(199);
+        LogCapture log;
+        EXPECT_FALSE(LoadImageFile(folder.File(file), wxBITMAP_TYPE_ANY, image));
+        EXPECT_TRUE(log.Holds("20 x 10")) << log.Text();
+        SetImagePixelLimit(kDefaultImagePixelLimit);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A decoder that crashes, hangs, asserts or complains
+// ---------------------------------------------------------------------------
+
+enum Trap { TrapCrash, TrapAbort, TrapHang, TrapAssert, TrapComplain, TrapHuge };
+
+// A handler that recognises files starting with its magic and then does
+// what a broken decoder might do.
+class TrapHandler : public wxImageHandler {
+public:
+    TrapHandler(Trap trap, const char* magic) : m_trap(trap), m_magic(magic)
+    {
+        SetName(wxString::Format(wxT("trap %s"), magic));
+        SetExtension(wxT("trap"));
+        SetType(static_cast<wxBitmapType>(56 + static_cast<int>(trap)));
+    }
+
+    bool LoadFile(wxImage* image, wxInputStream&, bool, int) override
+    {
+        switch (m_trap) {
+        case TrapCrash:
+            raise(SIGSEGV);
+            break;
+        case TrapAbort:
+            abort();
+        case TrapHang:
+            for (;;)
+                pause();
+        case TrapAssert:
+            wxFAIL_MSG("decoder assertion");
+            break;
+        case TrapComplain:
+            wxLogError(wxT("the decoder says no"));
+            return false;
+        case TrapHuge:
+            image->Create(30, 20);
+            return true;
+        }
+        return false;
+    }
+
+protected:
+    bool DoCanRead(wxInputStream& stream) override
+    {
+        char head[8] = {};
+        stream.Read(head, std::strlen(m_magic));
+        return std::memcmp(head, m_magic, std::strlen(m_magic)) == 0;
+    }
+
+private:
+    Trap m_trap;
+    const char* m_magic;
+};
+
+TEST(ImageLoad, ADecoderThatCrashesHangsOrAssertsOnlyFailsThatOpen)
+{
+    Folder folder;
+    struct Case {
+        Trap trap;
+        const char* magic;
+        const char* message;
+    };
+    const Case cases[] = {
+        {TrapCrash, "TRAPSEGV", "poškozený"},
+        {TrapAbort, "TRAPABRT", "poškozený"},
+        {TrapHang, "TRAPHANG", "příliš dlouho"},
+        {TrapAssert, "TRAPASRT", "poškozený"},
+        {TrapComplain, "TRAPSAYS", "the decoder says no"},
+        {TrapHuge, "TRAPHUGE", "30 x 20"},
+    };
+    SetIsolatedDecodeTimeLimit(400);
+    SetImagePixelLimit(500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.magic);
+        TrapHandler* handler = new TrapHandler(c.trap, c.magic);
+        const wxString handlerName = handler->GetName();
+        wxImage::AddHandler(handler);
+        const wxString name = folder.File("trap.png");
+        WriteBytes(name, std::string(c.magic) + std::string(64, 'x'));
+        {
+            LogCapture log;
+            wxImage image = Sentinel();
+            EXPECT_FALSE(LoadImageFile(name, wxBITMAP_TYPE_ANY, image));
+            EXPECT_TRUE(log.Holds(c.message)) << log.Text();
+            EXPECT_TRUE(log.Holds("Failed to load image from file")) << log.Text();
+            EXPECT_EQ(image.GetWidth(), 3);
+        }
+        // The same handler asked for by its type.
+        wxImage image = Sentinel();
+        wxLogNull quiet;
+        EXPECT_FALSE(LoadImageFile(name, handler->GetType(), image));
+        EXPECT_TRUE(wxImage::RemoveHandler(handlerName));
+    }
+    SetIsolatedDecodeTimeLimit(30000);
+    SetImagePixelLimit(kDefaultImagePixelLimit);
+}
+
+} // namespace
