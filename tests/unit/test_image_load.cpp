@@ -26,6 +26,7 @@
 #include <wx/palette.h>
 #include <wx/wfstream.h>
 
+#include "LogCapture.h"
 #include "mainwindow/ImageLoad.h"
 
 namespace {
@@ -59,25 +60,6 @@ std::string ReadBytes(const wxString& name)
         f.Read(&s[0], s.size());
     return s;
 }
-
-// Collects what is logged while it lives.
-class LogCapture : public wxLog {
-public:
-    LogCapture() { m_previous = wxLog::SetActiveTarget(this); }
-    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
-    std::string Text() const { return m_text; }
-    bool Holds(const std::string& part) const { return m_text.find(part) != std::string::npos; }
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override
-    {
-        m_text += std::string(message.utf8_str().data()) + "\n";
-    }
-
-private:
-    wxLog* m_previous = nullptr;
-    std::string m_text;
-};
 
 // A picture whose neighbouring pixels differ, with a few colours repeated
 // so that palette formats have something to keep.
