@@ -1,6 +1,7 @@
 #include "mainwindow/ImageLoad.h"
 
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +32,6 @@
 #include <wx/wfstream.h>
 
 #include "mainwindow/Czech.h"
-#include "mainwindow/ImageOps.h"
 #include "mainwindow/RegularFile.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,6 +45,13 @@
 namespace {
 
 long long g_pixelLimit = kDefaultImagePixelLimit;
+
+// Whether a w x h picture is within the limit and within what the toolkit's
+// images can hold (INT_MAX bytes of RGB).
+bool WithinLimits(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= g_pixelLimit / height && width <= INT_MAX / 3 / height;
+}
 int g_decodeMilliseconds = 30000;
 
 // ---------------------------------------------------------------------------
@@ -428,7 +435,7 @@ bool SizeAccepted(const wxString& name, long long width, long long height)
         LogNoPixels(name);
         return false;
     }
-    if (width > ImagePixelLimit() / height || !RgbSizeOk(width, height)) {
+    if (!WithinLimits(width, height)) {
         LogTooLarge(name, width, height);
         return false;
     }
@@ -649,7 +656,7 @@ void LimitChild()
         const long long w = image.GetWidth(), h = image.GetHeight();
         header.width = static_cast<std::int32_t>(w);
         header.height = static_cast<std::int32_t>(h);
-        if (w <= 0 || h <= 0 || w > ImagePixelLimit() / h || !RgbSizeOk(w, h)) {
+        if (!WithinLimits(w, h)) {
             header.status = ChildTooLarge;
         } else {
             header.status = ChildLoaded;
@@ -829,7 +836,7 @@ bool ReadReply(ReplyReader& reader, ChildReply& reply)
     if (h.status != ChildLoaded)
         return true;
     const long long w = h.width, hh = h.height;
-    if (w <= 0 || hh <= 0 || w > ImagePixelLimit() / hh || !RgbSizeOk(w, hh) || h.paletteSize > 65536)
+    if (!WithinLimits(w, hh) || h.paletteSize > 65536)
         return false;
     reply.palette.resize(static_cast<std::size_t>(h.paletteSize) * 3);
     if (!reply.palette.empty() && !reader.Read(reply.palette.data(), reply.palette.size()))
@@ -958,7 +965,7 @@ bool LoadFromDescriptor(int fd, const wxString& name, wxBitmapType type, wxImage
     long long width = 0, height = 0;
     if ((ReadBmpSize(head, n, &width, &height) || ReadGifSize(head, n, &width, &height) ||
          ReadPnmSize(head, n, &width, &height) || ReadPcxSize(head, n, &width, &height)) &&
-        width > 0 && height > 0 && (width > ImagePixelLimit() / height || !RgbSizeOk(width, height))) {
+        width > 0 && height > 0 && !WithinLimits(width, height)) {
         LogTooLarge(name, width, height);
         return false;
     }
