@@ -42,6 +42,12 @@
 #endif
 #endif
 
+// Present only in a build with a sanitizer; it lets the child end quietly
+// when a sanitizer finds a fault in a decoder, without running the death
+// handlers the parent installed (a fuzzer's, which would record the input
+// as its own crash).
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
 namespace {
 
 long long g_pixelLimit = kDefaultImagePixelLimit;
@@ -583,6 +589,11 @@ void ChildAssert(const wxString&, int, const wxString&, const wxString&, const w
     _exit(kAssertExit);
 }
 
+void ChildDeath()
+{
+    _exit(kAssertExit);
+}
+
 void LimitChild()
 {
     // A crash ends the child at once, leaves no core file and runs no
@@ -616,6 +627,8 @@ void LimitChild()
 {
     LimitChild();
     wxSetAssertHandler(ChildAssert);
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(ChildDeath);
     RecordingLog* log = new RecordingLog;
     wxLog::SetActiveTarget(log);
 
