@@ -204,8 +204,10 @@ void TakeOverOwnerAndMode(int fd, const struct stat& old)
     }
 }
 
-bool WriteThroughTemporary(const Target& target, TemporaryFile& temporary,
-                           const std::function<bool(wxOutputStream&)>& write)
+enum class Replaced { Yes, No, RenameRefused };
+
+Replaced WriteThroughTemporary(const Target& target, TemporaryFile& temporary,
+                               const std::function<bool(wxOutputStream&)>& write)
 {
     bool written;
     {
@@ -214,13 +216,19 @@ bool WriteThroughTemporary(const Target& target, TemporaryFile& temporary,
         written = sink.Finish() && written;
     }
     if (!written)
-        return false;
+        return Replaced::No;
     if (target.exists)
         TakeOverOwnerAndMode(temporary.Descriptor(), target.st);
-    if (!SyncFile(temporary.Descriptor()) || !temporary.Close() || !temporary.RenameOver(target.path))
-        return false;
+    if (!SyncFile(temporary.Descriptor()) || !temporary.Close())
+        return Replaced::No;
+    if (!temporary.RenameOver(target.path)) {
+        // A folder with the sticky bit lets only a file's owner replace it,
+        // and a file mounted over cannot be replaced: such a file may still
+        // be writable.
+        return errno == EPERM || errno == EACCES || errno == EBUSY ? Replaced::RenameRefused : Replaced::No;
+    }
     SyncFolder(FolderOf(target.path));
-    return true;
+    return Replaced::Yes;
 }
 
 // ---------------------------------------------------------------------------
@@ -461,10 +469,16 @@ bool ReplaceFileWith(const wxString& name, const std::function<bool(wxOutputStre
         return WriteInPlace(target, write);
     // The temporary file lies in the target's folder, so the rename never
     // crosses file systems. It stays private until it is complete.
-    TemporaryFile temporary;
-    if (!temporary.Create(target.path, target.exists ? 0600 : 0666))
-        return target.exists && WriteInPlace(target, write);
-    return WriteThroughTemporary(target, temporary, write);
+    Replaced replaced;
+    {
+        TemporaryFile temporary;
+        if (!temporary.Create(target.path, target.exists ? 0600 : 0666))
+            return target.exists && WriteInPlace(target, write);
+        replaced = WriteThroughTemporary(target, temporary, write);
+    } // the temporary file is gone before any write in place
+    if (replaced == Replaced::RenameRefused && target.exists)
+        return WriteInPlace(target, write);
+    return replaced == Replaced::Yes;
 }
 
 bool WriteFileReplacing(const wxString& name, const std::string& bytes)

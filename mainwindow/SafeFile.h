@@ -59,14 +59,18 @@ private:
 // A symbolic link is followed (the link stays, its target gets the
 // content). A target that exists but is no regular file (a folder, a FIFO,
 // a device) and a write-protected file are refused. A file with more than
-// one name (hard links), or one in a folder that takes no new file, is
-// written in place as the toolkit's own save would write it: the content is
-// made in memory first, room for it is reserved on the disk, then the file
-// is overwritten and cut to the new length, so a full disk fails before an
-// old byte is touched; only an I/O error in the middle of that write leaves
-// a file that mixes new and old bytes.
+// one name (hard links), one in a folder that takes no new file, and one
+// that may be written but not replaced (another user's file in a folder
+// with the sticky bit) are written in place, as the toolkit's own save
+// would write them: the content is made in memory first, room for it is
+// reserved on the disk, then the file is overwritten and cut to the new
+// length, so a full disk fails before an old byte is touched; only an I/O
+// error in the middle of that write leaves a file that mixes new and old
+// bytes.
 //
-// Logs nothing. Returns whether `name` now holds the new content.
+// `write` may be called a second time, when a replacement turns out to be
+// refused only at the rename. Logs nothing. Returns whether `name` now holds
+// the new content.
 bool ReplaceFileWith(const wxString& name, const std::function<bool(wxOutputStream& out)>& write);
 
 // Writes `bytes` as the whole content of `name`, the same way.

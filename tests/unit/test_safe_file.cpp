@@ -484,3 +484,24 @@ TEST(SafeFile, DanglingLinkGetsItsTargetMade)
     EXPECT_EQ(Read(folder.File("made.st3")), "content");
     EXPECT_TRUE(wxFileName::Exists(folder.File("link.st3"), wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW));
 }
+
+TEST(SafeFile, AnotherUsersFileInAStickyFolderIsWrittenInPlace)
+{
+    // /tmp-like folders let only a file's owner rename over it, though
+    // others may write it.
+    if (!IsRoot())
+        GTEST_SKIP() << "needs a file of another user";
+    Folder folder;
+    const wxString dir = folder.File("shared");
+    ASSERT_TRUE(wxMkdir(dir));
+    ASSERT_EQ(chmod(dir.fn_str(), 01777), 0);
+    const wxString name = dir + wxT("/common.st3");
+    Write(name, "old");
+    ASSERT_EQ(chmod(name.fn_str(), 0666), 0);
+    EXPECT_EQ(RunSaveInChild([&] { return WriteFileReplacing(name, "new content"); }), 1);
+    EXPECT_EQ(Read(name), "new content");
+    const struct stat st = StatOf(name);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"common.st3"});
+}
