@@ -442,7 +442,10 @@ bool ComposeAndSave(const PairvexState& state, const wxString& name)
         if (!BuildSaveImage(state, composition, kind, picture))
             return false;
     } // the working images go before the file is written
-    return WriteImageFile(picture, name, kind, state.JpgQuality);
+    // The file keeps the resolution of the photograph the composite is
+    // built on, as a save of that photograph would.
+    const wxImage& baseSource = state.SwapLeftRight ? state.LeftImage : state.RightImage;
+    return WriteImageFile(picture, name, kind, state.JpgQuality, ResolutionOf(baseSource));
 }
 
 void EqualizePairSizes(PairvexState& s)

@@ -5,7 +5,37 @@
 #include "mainwindow/ImageOps.h"
 #include "mainwindow/SafeFile.h"
 
-bool WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int quality)
+namespace {
+// Far beyond any scanner or printer, and small enough for every writer's
+// arithmetic (the BMP writer multiplies dots per centimetre by 100 in an int).
+const long kMaxResolution = 1000000;
+} // namespace
+
+ImageResolution ResolutionOf(const wxImage& source)
+{
+    ImageResolution resolution;
+    if (!source.IsOk())
+        return resolution;
+    const wxString names[] = {wxIMAGE_OPTION_RESOLUTION, wxIMAGE_OPTION_RESOLUTIONX, wxIMAGE_OPTION_RESOLUTIONY,
+                              wxIMAGE_OPTION_RESOLUTIONUNIT};
+    for (const wxString& name : names) {
+        if (!source.HasOption(name))
+            continue;
+        const wxString value = source.GetOption(name);
+        const long number = source.GetOptionInt(name);
+        const bool usable = name == wxIMAGE_OPTION_RESOLUTIONUNIT
+                                ? (number == wxIMAGE_RESOLUTION_NONE || number == wxIMAGE_RESOLUTION_INCHES ||
+                                   number == wxIMAGE_RESOLUTION_CM)
+                                : (number >= 0 && number <= kMaxResolution);
+        if (!usable)
+            return ImageResolution();
+        resolution.options.emplace_back(name, value);
+    }
+    return resolution;
+}
+
+bool WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int quality,
+                    const ImageResolution& resolution)
 {
     wxLogNull quiet;
     if (!image.IsOk() || name.empty())
@@ -35,6 +65,11 @@ bool WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int q
     else
         picture = image;
     picture.SetOption(wxIMAGE_OPTION_QUALITY, quality);
+    // Writing to a stream, the toolkit does not learn the file's name; its
+    // save by name would set it, and the XPM writer names its array after it.
+    picture.SetOption(wxIMAGE_OPTION_FILENAME, name);
+    for (const auto& option : resolution.options)
+        picture.SetOption(option.first, option.second);
 
-    return ReplaceFileWith(name, [&](const wxString& temporary) { return picture.SaveFile(temporary, type); });
+    return ReplaceFileWith(name, [&](wxOutputStream& out) { return picture.SaveFile(out, type); });
 }

@@ -1,21 +1,85 @@
-// Replacing a file without ever leaving a half-written one in its place.
+// Replacing a file without ever leaving a half-written one in its place, and
+// without changing anything about it but its content.
 #ifndef PAIRVEX_SAFEFILE_H
 #define PAIRVEX_SAFEFILE_H
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include <wx/stream.h>
 #include <wx/string.h>
 
-// Writes through `write` into a new temporary file beside `name`, and renames
-// it over `name` only when `write` succeeded; otherwise the temporary file is
-// removed and an existing file keeps its bytes. A symbolic link is followed
-// (the link stays, its target gets the content) and a write-protected file
-// is not replaced. Logs nothing. Returns whether `name` now holds the new
-// content.
-bool ReplaceFileWith(const wxString& name, const std::function<bool(const wxString& temporary)>& write);
+// An output stream over an open file descriptor (not owned, not closed).
+// Writes go through a buffer of its own; every write(2) is repeated over
+// short writes and interruptions. The first failure (a full disk, the
+// file-size limit, an I/O error) is kept: later writes do nothing and
+// report an error. The toolkit's JPEG, PNG and PCX writers ignore failed
+// writes, so what counts is Finish() after the writer has returned.
+class FileSink : public wxOutputStream {
+public:
+    explicit FileSink(int fd);
+    ~FileSink() override;
+
+    // Writes out what is buffered; false when any write so far failed.
+    bool Finish();
+    // errno of the first failed write, 0 when none failed.
+    int Error() const { return m_error; }
+
+    bool IsSeekable() const override { return true; }
+    wxFileOffset GetLength() const override;
+    // The TIFF writer closes its stream when done: that only flushes here.
+    bool Close() override { return Finish(); }
+    void Sync() override { Finish(); }
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override;
+    wxFileOffset OnSysSeek(wxFileOffset pos, wxSeekMode mode) override;
+    wxFileOffset OnSysTell() const override;
+
+private:
+    bool WriteOut(const char* bytes, size_t size);
+    size_t Refuse();
+
+    int m_fd;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
+    wxFileOffset m_position = 0; // of the first buffered byte
+    int m_error = 0;
+};
+
+// Writes through `write` and puts the result in place of `name` only when
+// every byte reached the disk: the writer's result, the stream's error, the
+// flush to disk (fsync) and the close are all checked. Normally the bytes go
+// to a new temporary file beside the target, which is renamed over it; on
+// any failure the temporary file is removed and an existing file keeps its
+// bytes. A replaced file keeps its permission bits, and its owner and group
+// where the process may set them.
+//
+// A symbolic link is followed (the link stays, its target gets the
+// content). A target that exists but is no regular file (a folder, a FIFO,
+// a device) and a write-protected file are refused. A file with more than
+// one name (hard links), one in a folder that takes no new file, and one
+// that may be written but not replaced (another user's file in a folder
+// with the sticky bit) are written in place, as the toolkit's own save
+// would write them: the content is made in memory first, room for it is
+// reserved on the disk, then the file is overwritten and cut to the new
+// length, so a full disk fails before an old byte is touched; only an I/O
+// error in the middle of that write leaves a file that mixes new and old
+// bytes.
+//
+// `write` may be called a second time, when a replacement turns out to be
+// refused only at the rename. Logs nothing. Returns whether `name` now holds
+// the new content.
+bool ReplaceFileWith(const wxString& name, const std::function<bool(wxOutputStream& out)>& write);
 
 // Writes `bytes` as the whole content of `name`, the same way.
 bool WriteFileReplacing(const wxString& name, const std::string& bytes);
+
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG like
+// any other failed write, instead of ending the program with SIGXFSZ.
+// ReplaceFileWith calls it before each write; it only takes the signal
+// over while nobody else handles or ignores it.
+void CatchFileSizeSignal();
 
 #endif

@@ -1,6 +1,8 @@
 // The batch over numbered files made in the test, with its progress box.
 #include "GuiTest.h"
 
+#include "FileLimits.h"
+
 #include <wx/dir.h>
 #include <wx/ffile.h>
 
@@ -270,4 +272,57 @@ TEST_F(BatchTest, ExtraFunctionsReloadsThePairAfterwardsAndRunsTheRequestedBatch
     EXPECT_TRUE(wxFileExists(dir.File(wxT("out0010.png"))));
     EXPECT_FALSE(wxFileExists(dir.File(wxT("out0011.png"))));
     EXPECT_EQ(frame->LeftImage.GetGreen(0, 0), 11); // the last pair of the batch
+}
+
+// ---------------------------------------------------------------------------
+// Outputs that do not fit on the disk
+// ---------------------------------------------------------------------------
+
+TEST_F(BatchTest, FileSizeLimitEndsWithTheSavingMessage)
+{
+    // A write past ulimit -f used to end the program; a failed write of the
+    // PNG writer used to count as a written file.
+    frame->OutputFileName = dir.File(wxT("out0009.bmp")); // 3654 bytes each
+    const std::vector<std::string> entries = FolderEntries(dir.path);
+    {
+        FileSizeLimit limit(2048);
+        ASSERT_TRUE(limit.IsSet());
+        wxTEST_DIALOG(frame->RunBatch(),
+                      ExpectMessage(Cz("Chyba při ukládání 3D obrazu. Možná není dost místa na disku."),
+                                    Cz("Varování")));
+    }
+    EXPECT_FALSE(frame->BatchRequested);
+    EXPECT_EQ(FindBatchBox(), nullptr);
+    EXPECT_EQ(FolderEntries(dir.path), entries);
+}
+
+TEST_F(BatchTest, NearlyFullDiskEndsWithTheSavingMessageAndNoBrokenOutput)
+{
+    SmallDisk disk(256 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    for (int n = 12; n <= 20; ++n) {
+        Picture(dir.File(wxString::Format(wxT("left%04d.png"), n)), 40, 30, n);
+        Picture(dir.File(wxString::Format(wxT("right%04d.png"), n)), 40, 30, 100 + n);
+    }
+    frame->OutputFileName = disk.File(wxT("out0009.bmp"));
+    frame->BatchCount = 12;
+    ASSERT_TRUE(disk.FillLeaving(12 * 1024));
+    wxTEST_DIALOG(frame->RunBatch(),
+                  ExpectMessage(Cz("Chyba při ukládání 3D obrazu. Možná není dost místa na disku."),
+                                Cz("Varování")));
+    EXPECT_FALSE(frame->BatchRequested);
+    // What was written is whole; the pass that did not fit left nothing.
+    const std::vector<std::string> entries = FolderEntries(disk.path);
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_LT(entries.size(), 13u);
+    for (const std::string& entry : entries) {
+        if (entry == "filler")
+            continue;
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(entry.substr(0, 3), "out");
+        wxImage written;
+        EXPECT_TRUE(written.LoadFile(disk.File(wxString::FromUTF8(entry.c_str())), wxBITMAP_TYPE_BMP));
+        EXPECT_EQ(written.GetSize(), wxSize(40, 30));
+    }
 }

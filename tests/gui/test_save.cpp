@@ -2,6 +2,11 @@
 // test, and the file written.
 #include "GuiTest.h"
 
+#include "FileLimits.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/dir.h>
 #include <wx/ffile.h>
 
@@ -171,4 +176,86 @@ TEST_F(SaveTest, ExistingFileSurvivesAFailedSave)
     wxImage saved;
     EXPECT_TRUE(saved.LoadFile(path, wxBITMAP_TYPE_PNG));
     EXPECT_EQ(FileCount(dir), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Full disks and replaced files
+// ---------------------------------------------------------------------------
+
+TEST_F(SaveTest, FileSizeLimitFailsEveryFormatAndKeepsTheOldFile)
+{
+    // A write past ulimit -f used to end the program (SIGXFSZ), and the
+    // JPEG, PNG and PCX writers reported success on a failed write.
+    frame->LeftImage = TestPattern(300, 200, 1);
+    frame->RightImage = TestPattern(300, 200, 100);
+    const std::string old = "the old picture";
+    for (const char* leaf : {"photo.png", "photo.jpg", "photo.jps", "photo.pns", "photo.pcx", "photo.bmp"}) {
+        SCOPED_TRACE(leaf);
+        const wxString path = dir.File(wxString::FromUTF8(leaf));
+        {
+            wxFFile f(path, "wb");
+            f.Write(old.data(), old.size());
+        }
+        const std::vector<std::string> entries = FolderEntries(dir.path);
+        {
+            FileSizeLimit limit(1024);
+            ASSERT_TRUE(limit.IsSet());
+            SaveAsAndFail(frame, path);
+        }
+        EXPECT_EQ(FileBytes(path), old);
+        EXPECT_EQ(FolderEntries(dir.path), entries);
+    }
+}
+
+TEST_F(SaveTest, NearlyFullDiskFailsAndKeepsTheOldFile)
+{
+    SmallDisk disk(256 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    frame->LeftImage = TestPattern(300, 200, 1);
+    frame->RightImage = TestPattern(300, 200, 100);
+    const std::string old = "the old picture";
+    const wxString path = disk.File(wxT("photo.png"));
+    {
+        wxFFile f(path, "wb");
+        f.Write(old.data(), old.size());
+    }
+    // Less than the smallest PNG this pair gives.
+    ASSERT_TRUE(disk.FillLeaving(1024));
+    const std::vector<std::string> entries = FolderEntries(disk.path);
+    SaveAsAndFail(frame, path);
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(FolderEntries(disk.path), entries);
+}
+
+TEST_F(SaveTest, ReplacedPictureKeepsItsModeAndItsOtherNames)
+{
+    const wxString path = dir.File(wxT("private.png")), other = dir.File(wxT("same-picture.png"));
+    {
+        wxFFile f(path, "wb");
+        f.Write("old", 3);
+    }
+    ASSERT_EQ(chmod(path.fn_str(), 0600), 0);
+    ASSERT_EQ(link(path.fn_str(), other.fn_str()), 0);
+    SaveAs(frame, path);
+    struct stat st;
+    ASSERT_EQ(stat(path.fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_nlink, 2u);
+    wxImage saved;
+    ASSERT_TRUE(saved.LoadFile(other, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(saved.GetSize(), wxSize(100, 50));
+    EXPECT_EQ(FolderEntries(dir.path), (std::vector<std::string>{"private.png", "same-picture.png"}));
+
+    // A private picture replaced the usual way stays private too.
+    const wxString single = dir.File(wxT("single.png"));
+    {
+        wxFFile f(single, "wb");
+        f.Write("old", 3);
+    }
+    ASSERT_EQ(chmod(single.fn_str(), 0640), 0);
+    SaveAs(frame, single);
+    ASSERT_EQ(stat(single.fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(saved.LoadFile(single, wxBITMAP_TYPE_PNG));
 }

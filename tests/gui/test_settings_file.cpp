@@ -2,6 +2,11 @@
 // the bytes on disk and the messages.
 #include "GuiTest.h"
 
+#include "FileLimits.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/dir.h>
 #include <wx/ffile.h>
 
@@ -133,4 +138,42 @@ TEST_F(SettingsFileTest, CancelledDialogsDoNothing)
     EXPECT_EQ(frame->OffsetX, 4);
     wxArrayString files;
     EXPECT_EQ(wxDir::GetAllFiles(dir.path, &files), 0u);
+}
+
+TEST_F(SettingsFileTest, FullDiskKeepsTheOldFileAndSaysSo)
+{
+    // A settings file goes the same way as a picture: the write past the
+    // limit fails (and ends nothing), and the old file stays whole.
+    const wxString path = dir.File(wxT("keep.st3"));
+    WriteBytes(path, kDefaultText);
+    frame->OffsetX = 5;
+    {
+        FileSizeLimit limit(20);
+        ASSERT_TRUE(limit.IsSet());
+        wxTEST_DIALOG(frame->SaveSettings(), ExpectFileDialog(path),
+                      ExpectMessage(Cz("Chyba zápisu na disk."), wxT("Info")));
+    }
+    EXPECT_EQ(FileBytes(path), std::string(kDefaultText));
+    EXPECT_EQ(FolderEntries(dir.path), std::vector<std::string>{"keep.st3"});
+}
+
+TEST_F(SettingsFileTest, ReplacedFileKeepsItsModeAndItsOtherNames)
+{
+    const wxString path = dir.File(wxT("private.st3")), other = dir.File(wxT("shared.st3"));
+    WriteBytes(path, "old");
+    ASSERT_EQ(chmod(path.fn_str(), 0600), 0);
+    Save(frame, path);
+    struct stat st;
+    ASSERT_EQ(stat(path.fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(FileBytes(path), std::string(kDefaultText));
+
+    ASSERT_EQ(link(path.fn_str(), other.fn_str()), 0);
+    frame->OffsetX = 7;
+    Save(frame, path);
+    EXPECT_EQ(FileBytes(other), FileBytes(path));
+    EXPECT_NE(FileBytes(other), std::string(kDefaultText));
+    ASSERT_EQ(stat(path.fn_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(FolderEntries(dir.path), (std::vector<std::string>{"private.st3", "shared.st3"}));
 }
