@@ -189,7 +189,7 @@ void RunRows(const RowJob& job)
     xb = xb < xa ? xa : (xb > job.width ? job.width : xb);
     if (job.live)
         Live(); // the tables are built before the threads start
-    RowBands(job.height, job.width).Run([&](int first, int last, int) {
+    RowBands(job.height, job.width, 2).Run([&](int first, int last, int) {
         for (int y = first; y < last; ++y) {
             const long long cy = static_cast<long long>(job.y0) + y;
             const Byte* in = job.baseIn + static_cast<std::size_t>(cy) * job.baseStride + static_cast<std::size_t>(job.x0) * 3;
@@ -241,7 +241,7 @@ bool ReduceImage(wxImage& image, int reduction)
         return false;
     const Byte* in = image.GetData();
     Byte* out = reduced.GetData();
-    RowBands(h, w).Run([&](int first, int last, int) {
+    RowBands(h, w, 1).Run([&](int first, int last, int) {
         for (int y = first; y < last; ++y)
             ReduceRow(in + y * rowBytes, out + y * rowBytes, static_cast<std::size_t>(w), reduction);
     });

@@ -98,7 +98,7 @@ void CopyFrame(const RgbView& v, unsigned char* dst, std::size_t stride)
 {
     int xa, xb;
     InsideColumns(v, &xa, &xb);
-    RowBands(v.fh, v.fw).Run([&](int first, int last, int) {
+    RowBands(v.fh, v.fw, 1).Run([&](int first, int last, int) {
         unsigned char* d = dst + static_cast<std::size_t>(first) * stride;
         for (int y = first; y < last; ++y, d += stride) {
             const unsigned char* row = ViewRow(v, y);
@@ -120,7 +120,7 @@ void ShrinkFrame(const RgbView& v, int dw, int dh, int xf, int yf, unsigned char
     int xa, xb;
     InsideColumns(v, &xa, &xb);
     // Every output row reads yf source rows.
-    const RowBands bands(dh, static_cast<long long>(dw) * xf * yf);
+    const RowBands bands(dh, static_cast<long long>(dw) * xf * yf, 2);
     const std::size_t rowSums = static_cast<std::size_t>(dw) * 3;
     std::vector<std::uint64_t> scratch(rowSums * static_cast<std::size_t>(bands.Threads()));
     const std::uint64_t counter = static_cast<std::uint64_t>(xf) * static_cast<std::uint64_t>(yf);
@@ -185,7 +185,7 @@ void NearestFrame(const RgbView& v, int dw, int dh, unsigned char* dst, std::siz
     }
     if (first == dw)
         first = last = 0;
-    RowBands(dh, dw).Run([&](int firstRow, int lastRow, int) {
+    RowBands(dh, dw, 2).Run([&](int firstRow, int lastRow, int) {
         unsigned char* out = dst + static_cast<std::size_t>(firstRow) * stride;
         for (int j = firstRow; j < lastRow; ++j, out += stride) {
             const long long fy = static_cast<long long>((static_cast<std::uint64_t>(j) * yDelta) >> 16);
@@ -250,7 +250,7 @@ wxImage RotateImage180(const wxImage& image)
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
     const unsigned char* src = image.GetData();
     unsigned char* dst = out.GetData();
-    RowBands(h, w).Run([&](int first, int last, int) {
+    RowBands(h, w, 3).Run([&](int first, int last, int) {
         for (int y = first; y < last; ++y) {
             const unsigned char* s = src + static_cast<std::size_t>(h - 1 - y) * rowBytes + rowBytes;
             unsigned char* d = dst + static_cast<std::size_t>(y) * rowBytes;
@@ -552,7 +552,7 @@ wxImage RotateImage(const wxImage& image, double angle)
     // Rows are independent; each thread works through its bands with a
     // chunk buffer of its own, and is the first to touch the output rows it
     // writes, so the page faults of the fresh buffer are spread too.
-    RowBands(outH, outW).Run([&](int first, int last, int) {
+    RowBands(outH, outW, 30).Run([&](int first, int last, int) {
         ChunkData chunk;
         unsigned char* d = dst + static_cast<std::size_t>(first) * static_cast<std::size_t>(outW) * 3;
         for (int y = first; y < last; ++y) {

@@ -32,21 +32,27 @@ inline int PixelThreads()
 #endif
 }
 
-// Splits `rows` rows, `pixelsPerRow` pixels of work each, into bands for
-// the threads. Small pictures stay on the calling thread: below some ten
-// thousand pixels per thread the fork costs more than it saves.
+// Splits `rows` rows of `pixelsPerRow` pixels, each pixel costing about
+// `nsPerPixel` nanoseconds on one core, into bands for the threads. A pass
+// gets one thread per two milliseconds of work: a fork costs far less than
+// that on an idle machine, but on a busy one a thread may wait a whole time
+// slice before it runs, and the pass waits for it. So a pass of a few
+// milliseconds (the preview's mix) stays on the calling thread, while the
+// whole-image passes and any rotation use every core. The callers' figures
+// were measured on one core here, the first touch of a fresh output buffer
+// included: a copy 1, scaling and the mix 2, a half turn 3, the rotation 30.
 class RowBands {
 public:
-    RowBands(int rows, long long pixelsPerRow) : m_rows(rows > 0 ? rows : 0)
+    RowBands(int rows, long long pixelsPerRow, double nsPerPixel) : m_rows(rows > 0 ? rows : 0)
     {
-        const long long kMinPixelsPerThread = 16384;
-        const long long pixels = static_cast<long long>(m_rows) * (pixelsPerRow > 0 ? pixelsPerRow : 1);
-        long long threads = pixels / kMinPixelsPerThread;
-        if (threads > PixelThreads())
-            threads = PixelThreads();
-        if (threads > m_rows)
-            threads = m_rows;
-        m_threads = threads < 1 ? 1 : static_cast<int>(threads);
+        const double kNsPerThread = 2e6;
+        const double work = static_cast<double>(m_rows) * static_cast<double>(pixelsPerRow > 0 ? pixelsPerRow : 1) *
+                            (nsPerPixel > 0 ? nsPerPixel : 1);
+        const double threads = work / kNsPerThread;
+        const int cores = PixelThreads();
+        m_threads = threads >= cores ? cores : threads >= 1 ? static_cast<int>(threads) : 1;
+        if (m_threads > m_rows)
+            m_threads = m_rows > 0 ? m_rows : 1;
     }
 
     // Threads that Run uses; the `thread` argument of a body is below it.
