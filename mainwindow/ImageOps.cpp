@@ -439,7 +439,7 @@ PAIRVEX_VECTOR_CLONES void RotateChunk(const RotateGeometry& g,
         const Vec4 v3 = (Vec4)(((w2 >> shift) & byteMask) | bits52) - big;                                             \
         const Vec4 v4 = (Vec4)(((w3 >> shift) & byteMask) | bits52) - big;                                             \
         Vec4 q = (v1 * e1 + v2 * e2 + v3 * e3 + v4 * e4) * inv;                                                        \
-        q = (q >= zero) & (q < limit) ? q : zero;                                                                      \
+        q = ((q >= zero) & (q < limit)) ? q : zero;                                                                    \
         const Vec4 r = (q + big) - big;                                                                                \
         const Vec4 t = r - (r > q ? one : zero);                                                                       \
         const Mask4 safe = (q < low) | ((q - t > margin) & ((t + one) - q > margin));                                  \
