@@ -330,10 +330,11 @@ long StatusKB(const char* key)
     return -1;
 }
 
-// Peak resident memory above what the process held before, measured in a
-// fresh child so that nothing earlier in this run counts.
-template <typename Work>
-double PeakGrowthMB(Work work)
+// Peak resident memory above what the process held before `setup`, during
+// `work`, measured in a fresh child so that nothing earlier in this run
+// counts (what `setup` keeps counts, its own peak does not).
+template <typename Setup, typename Work>
+double PeakGrowthMB(Setup setup, Work work)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -347,6 +348,11 @@ double PeakGrowthMB(Work work)
             std::fclose(f);
         }
         const long before = StatusKB("VmRSS:");
+        setup();
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
         work();
         const long peak = StatusKB("VmHWM:");
         const double mb = (peak - before) * 1024.0 / 1e6;
@@ -362,6 +368,12 @@ double PeakGrowthMB(Work work)
     int status = 0;
     waitpid(pid, &status, 0);
     return mb;
+}
+
+template <typename Work>
+double PeakGrowthMB(Work work)
+{
+    return PeakGrowthMB([] {}, work);
 }
 
 void ReportPeak(benchmark::State& st, double growth)
@@ -380,6 +392,7 @@ void BM_PeakMemorySaveMode(benchmark::State& st)
     const StereoKind kind = static_cast<StereoKind>(st.range(1));
     if (st.range(2))
         state.ResizeWidth = 1920, state.ResizeHeight = 1080;
+    state.RotateLeft180 = state.RotateRight180 = st.range(3) != 0;
     double growth = 0;
     for (auto _ : st) {
         growth = PeakGrowthMB([&] {
@@ -389,16 +402,50 @@ void BM_PeakMemorySaveMode(benchmark::State& st)
             benchmark::DoNotOptimize(out.GetData());
         });
     }
+    state.RotateLeft180 = state.RotateRight180 = false;
     ReportPeak(st, growth);
 }
 BENCHMARK(BM_PeakMemorySaveMode)
-    ->Args({0, StereoNone, 0})
-    ->Args({10, StereoNone, 0})
-    ->Args({0, StereoPng, 0})
-    ->Args({10, StereoPng, 1})
-    ->ArgNames({"angle_mrad", "stereo", "resize"})
+    ->Args({0, StereoNone, 0, 0})
+    ->Args({10, StereoNone, 0, 0})
+    ->Args({10, StereoNone, 0, 1})
+    ->Args({0, StereoPng, 0, 0})
+    ->Args({10, StereoPng, 1, 0})
+    ->ArgNames({"angle_mrad", "stereo", "resize", "half_turns"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A save right after a preview with rotation and both half turns, as the
+// window does it: the preview keeps its images (full-size ones in the 1:1
+// view), and the save must still stay within its budget.
+void BM_PeakMemorySaveAfterPreview(benchmark::State& st)
+{
+    PairvexState& state = Pair();
+    state.RotationAngle = 0.01;
+    state.RotateLeft180 = state.RotateRight180 = true;
+    state.ActualSizeView = st.range(0) != 0;
+    double growth = 0;
+    for (auto _ : st) {
+        growth = PeakGrowthMB(
+            [&] {
+                PreviewCache& cache = PreviewCacheOf(state);
+                const ComposeLayers& layers = cache.Layers(state);
+                const wxImage shown = cache.Mix(state, wxRect(0, 0, std::min(layers.base.GetWidth(), 1400),
+                                                              std::min(layers.base.GetHeight(), 1000)));
+                benchmark::DoNotOptimize(shown.GetData());
+            },
+            [&] {
+                wxImage out;
+                Composition c = ComposePipeline(state, ModeSave, StereoNone);
+                BuildSaveImage(state, c, StereoNone, out);
+                benchmark::DoNotOptimize(out.GetData());
+            });
+    }
+    state.ForgetPreview();
+    state.RotateLeft180 = state.RotateRight180 = false;
+    ReportPeak(st, growth);
+}
+BENCHMARK(BM_PeakMemorySaveAfterPreview)->Arg(0)->Arg(1)->ArgName("actual_size")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PeakMemoryWholeSaveJpeg(benchmark::State& st)
 {

@@ -76,15 +76,6 @@ wxImage PreviewCache::Mix(const PairvexState& state, const wxRect& area)
     return m_mixed;
 }
 
-void PreviewCache::ReleaseForSave(const PairvexState& state)
-{
-    if (!m_valid)
-        return;
-    if (m_key.actualSize || state.LeftImage.GetRefData() != m_left.GetRefData() ||
-        state.RightImage.GetRefData() != m_right.GetRefData())
-        Clear();
-}
-
 void PreviewCache::Clear()
 {
     m_valid = false;
@@ -120,5 +111,5 @@ Composition ComposePreview(PairvexState& state)
 void ReleasePreviewForSave(const PairvexState& state)
 {
     if (state.PreviewKeep.cache)
-        state.PreviewKeep.cache->ReleaseForSave(state);
+        state.PreviewKeep.cache->Clear();
 }

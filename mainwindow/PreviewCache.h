@@ -37,12 +37,10 @@ public:
     // area is not wholly inside it, or memory is short.
     wxImage Mix(const PairvexState& state, const wxRect& area);
 
-    // Before a save composes: lets go of what a save's peak memory should
-    // not carry, that is full-size images (the 1:1 view's) and source images
-    // the state no longer holds. Preview-sized layers of the current sources
-    // stay.
-    void ReleaseForSave(const PairvexState& state);
-
+    // Lets go of every kept image and of the sources held. A save does so
+    // before it composes: its peak stays that of a save without a preview
+    // (the two sources and at most three image-sized buffers), and making
+    // the preview's images again after it costs a few milliseconds.
     void Clear();
 
     // How many times the layers were made; tells a test whether a repaint
@@ -86,7 +84,7 @@ PreviewCache& PreviewCacheOf(PairvexState& state);
 // ComposePipeline(state, ModePreview, StereoNone).
 Composition ComposePreview(PairvexState& state);
 
-// PreviewCache::ReleaseForSave on the state's cache, if it has one.
+// Clears the state's cache, if it has one, before a save composes.
 void ReleasePreviewForSave(const PairvexState& state);
 
 #endif

@@ -300,31 +300,28 @@ bool HeldByTheTestAlone(const wxImage& image)
     return IsExclusive(image);
 }
 
-TEST(PreviewCache, SaveLetsGoOfReplacedSourcesAndOfFullSizeImages)
+TEST(PreviewCache, SaveLetsGoOfEverythingKept)
 {
-    PairvexState s = StartingPair();
-    s.RotationAngle = 0.01;
-    ComposePreview(s);
-    // Preview-sized images of the sources in hand stay through a save.
-    unsigned long builds = Builds(s);
-    ComposePipeline(s, ModeSave, StereoNone);
-    EXPECT_TRUE(SameAsFromScratch(s));
-    EXPECT_EQ(Builds(s), builds);
-
-    // A source replaced since the last paint is not held into the save.
-    const wxImage oldLeft = s.LeftImage;
-    s.LeftImage = Picture(90, 60, 5);
-    EXPECT_FALSE(HeldByTheTestAlone(oldLeft));
-    ComposePipeline(s, ModeSave, StereoNone);
-    EXPECT_TRUE(HeldByTheTestAlone(oldLeft));
-
-    // The 1:1 view's full-size images go before a save composes.
-    s.ActualSizeView = true;
-    ComposePreview(s);
-    builds = Builds(s);
-    ComposePipeline(s, ModeSave, StereoNone);
-    EXPECT_TRUE(SameAsFromScratch(s));
-    EXPECT_EQ(Builds(s), builds + 1);
+    for (bool actualSize : {false, true}) {
+        SCOPED_TRACE(actualSize ? "1:1 view" : "fitted view");
+        PairvexState s = StartingPair();
+        s.RotationAngle = 0.01;
+        s.ActualSizeView = actualSize;
+        ComposePreview(s);
+        // A source replaced since the last paint is not held into the save.
+        const wxImage oldLeft = s.LeftImage;
+        s.LeftImage = Picture(90, 60, 5);
+        EXPECT_FALSE(HeldByTheTestAlone(oldLeft));
+        const unsigned long builds = Builds(s);
+        ComposePipeline(s, ModeSave, StereoNone);
+        EXPECT_TRUE(HeldByTheTestAlone(oldLeft));
+        EXPECT_TRUE(SameAsFromScratch(s));
+        EXPECT_EQ(Builds(s), builds + 1);
+        // The preview mode keeps what it made.
+        ComposePipeline(s, ModePreview, StereoNone);
+        EXPECT_TRUE(SameAsFromScratch(s));
+        EXPECT_EQ(Builds(s), builds + 1);
+    }
 }
 
 TEST(PreviewCache, BatchStepLetsGoOfTheShownPairAndThePreviewShowsTheNewOne)
