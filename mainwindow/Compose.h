@@ -63,7 +63,9 @@ struct Composition {
 // colours (the stereo file holds both images as aligned). No base picture,
 // a box too small for it or a moving image too large to hold give an empty
 // composite; no moving picture, one scaled below one pixel or an angle
-// that is not finite give an empty moving image, which reads as 0.
+// that is not finite give an empty moving image, which reads as 0. ModeSave
+// first lets go of the images the state's preview keeps (PreviewCache.h),
+// so that they do not add to the save's peak memory.
 Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind);
 
 // ---------------------------------------------------------------------------

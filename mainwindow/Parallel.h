@@ -61,8 +61,9 @@ public:
     // Calls body(first, last, thread) for bands [first, last) that together
     // cover every row once; `thread` numbers the thread running the band, so
     // a body can use scratch space set aside per thread before the call.
-    // Bands are handed out as threads come free, so a core that other
-    // programs keep busy does not hold up the rest. Bodies must not throw.
+    // Bands are handed out as threads come free, so a thread that other
+    // programs keep from running finds the work taken over by the others
+    // rather than a share of its own waiting. Bodies must not throw.
     template <typename Body>
     void Run(Body body) const
     {
