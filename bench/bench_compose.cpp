@@ -1,6 +1,6 @@
 // Speed and memory of the composition for a 6000 x 4000 pair: the preview in
-// a 1400 x 1000 box (the first one, and one after a shift, which only mixes
-// the kept images again), the save mode without file I/O, the rotation on
+// a 1400 x 1000 box and in the 1:1 view (the first one, and one after a
+// shift, which only mixes the kept images again), the save mode without file I/O, the rotation on
 // all threads and on one, and beside them what a plain copy of the sources
 // and the toolkit's rotation cost. The pixel passes' thread count is in the
 // context at the top ("pixel_threads") and in a counter of each case that
@@ -144,6 +144,27 @@ BENCHMARK(BM_PreviewAfterShift)
     ->ArgNames({"angle_mrad", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The 1:1 view: the first paint turns and rotates at full size; a repaint
+// after a shift or a page mixes only the 1400 x 1000 part on the panel.
+void BM_ActualSizeView(benchmark::State& st)
+{
+    PairvexState& state = Pair();
+    state.RotationAngle = 0.01;
+    state.ActualSizeView = true;
+    const bool first = st.range(0) != 0;
+    PreviewCache& cache = PreviewCacheOf(state);
+    cache.Layers(state);
+    for (auto _ : st) {
+        if (first)
+            cache.Clear();
+        state.OffsetX = state.OffsetX == 0 ? 1 : 0;
+        const wxImage shown = cache.Mix(state, wxRect(2000, 1500, 1400, 1000));
+        benchmark::DoNotOptimize(shown.GetData());
+    }
+    state.ForgetPreview();
+}
+BENCHMARK(BM_ActualSizeView)->Arg(1)->Arg(0)->ArgName("first")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveModeNoIO(benchmark::State& st)
 {
