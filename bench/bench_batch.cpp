@@ -1,8 +1,11 @@
 // Batch throughput for 1920 x 1080 pairs, beside the codec floor: loading
-// the two inputs and saving one output with the toolkit alone.
+// the two inputs and saving one output with the toolkit alone; and the batch
+// with a free rotation of 0.01 beside the one without. The pixel passes'
+// thread count is in the context at the top ("pixel_threads").
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -11,6 +14,7 @@
 #include <wx/log.h>
 
 #include "mainwindow/BatchWork.h"
+#include "mainwindow/Parallel.h"
 
 namespace {
 const int kWidth = 1920;
@@ -55,13 +59,14 @@ Inputs& SharedInputs()
     return inputs;
 }
 
-void BatchPasses(benchmark::State& st, const wxString& extension)
+void BatchPasses(benchmark::State& st, const wxString& extension, double angle = 0)
 {
     Inputs& in = SharedInputs();
     PairvexState state;
     state.LeftLoaded = state.RightLoaded = true;
     state.OffsetX = 12;
     state.OffsetY = -3;
+    state.RotationAngle = angle;
     BatchNames names;
     SplitBatchNames(in.folder + wxT("/left0001.png"), in.folder + wxT("/right0001.png"),
                     in.folder + wxT("/out0001.") + extension, names);
@@ -87,12 +92,14 @@ void CodecFloor(benchmark::State& st, wxBitmapType outType, const wxString& exte
 }
 
 void BM_BatchPngToJpeg(benchmark::State& st) { BatchPasses(st, wxT("jpg")); }
+void BM_BatchPngToJpegRotated(benchmark::State& st) { BatchPasses(st, wxT("jpg"), 0.01); }
 void BM_CodecFloorPngToJpeg(benchmark::State& st) { CodecFloor(st, wxBITMAP_TYPE_JPEG, wxT("jpg")); }
 void BM_BatchPngToPng(benchmark::State& st) { BatchPasses(st, wxT("png")); }
 void BM_CodecFloorPngToPng(benchmark::State& st) { CodecFloor(st, wxBITMAP_TYPE_PNG, wxT("png")); }
 } // namespace
 
 BENCHMARK(BM_BatchPngToJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchPngToJpegRotated)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CodecFloorPngToJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchPngToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CodecFloorPngToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -103,6 +110,7 @@ int main(int argc, char** argv)
     wxInitAllImageHandlers();
     wxLog::EnableLogging(false);
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("pixel_threads", std::to_string(PixelThreads()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

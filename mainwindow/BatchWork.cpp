@@ -64,6 +64,7 @@ bool LoadWholeImage(const wxString& name, wxImage& image)
 
 BatchPassResult RunBatchPass(PairvexState& state, const BatchNames& names)
 {
+    state.ForgetPreview(); // the last pair's preview must not hold its images while the next loads
     // The right image is attempted also when the left one failed.
     const bool leftLoaded = LoadWholeImage(names.Left(), state.LeftImage);
     const bool rightLoaded = LoadWholeImage(names.Right(), state.RightImage);

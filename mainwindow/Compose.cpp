@@ -12,6 +12,8 @@
 
 #include "mainwindow/ImageOps.h"
 #include "mainwindow/ImageWrite.h"
+#include "mainwindow/Parallel.h"
+#include "mainwindow/PreviewCache.h"
 
 namespace {
 
@@ -151,9 +153,15 @@ int SourceCode(signed char s)
     return s == SourceLeft || s == SourceRight ? static_cast<int>(s) : 0;
 }
 
+// One pass over an area of the composite: the base image's reduction when
+// it is still due, the mix and the live colours, written row by row.
 struct RowJob {
-    const Byte* baseIn = nullptr; // base pixels before this step
-    Byte* out = nullptr;          // composite (may be baseIn)
+    const Byte* baseIn = nullptr; // base pixels before this step: pixel (0, 0) of the composite
+    std::size_t baseStride = 0;   // bytes between two base rows
+    Byte* out = nullptr;          // the area's first pixel (may be the base pixel itself)
+    std::size_t outStride = 0;
+    int x0 = 0;                   // the area's corner and size in composite pixels
+    int y0 = 0;
     int width = 0;
     int height = 0;
     int reduction = ReductionNone;
@@ -173,34 +181,41 @@ void RunRows(const RowJob& job)
     const std::size_t rowBytes = static_cast<std::size_t>(job.width) * 3;
     const MixFn bare = kMixSpans[static_cast<std::size_t>(job.sourceCode)];
     const MixFn covered = kMixSpans[static_cast<std::size_t>(job.sourceCode + 27)];
-    // Columns of the composite that the moving image covers.
-    long long xa = job.dx, xb = static_cast<long long>(job.dx) + job.movingWidth;
+    // Columns of the area that the moving image covers, counted from the
+    // area's left edge.
+    long long xa = static_cast<long long>(job.dx) - job.x0;
+    long long xb = xa + job.movingWidth;
     xa = xa < 0 ? 0 : (xa > job.width ? job.width : xa);
     xb = xb < xa ? xa : (xb > job.width ? job.width : xb);
-    for (int y = 0; y < job.height; ++y) {
-        const Byte* in = job.baseIn + static_cast<std::size_t>(y) * rowBytes;
-        Byte* o = job.out + static_cast<std::size_t>(y) * rowBytes;
-        if (ReducesColours(job.reduction)) {
-            ReduceRow(in, o, static_cast<std::size_t>(job.width), job.reduction);
-            in = o;
-        }
-        if (job.mix) {
-            const long long my = static_cast<long long>(y) - job.dy;
-            if (job.moving && my >= 0 && my < job.movingHeight && xb > xa) {
-                const Byte* mrow = job.moving + static_cast<std::size_t>(my) * job.movingWidth * 3;
-                const int a = static_cast<int>(xa), b = static_cast<int>(xb);
-                bare(in, nullptr, o, a);
-                covered(in + a * 3, mrow + static_cast<std::size_t>(a - job.dx) * 3, o + a * 3, b - a);
-                bare(in + b * 3, nullptr, o + b * 3, job.width - b);
-            } else {
-                bare(in, nullptr, o, job.width);
+    if (job.live)
+        Live(); // the tables are built before the threads start
+    RowBands(job.height, job.width, 2).Run([&](int first, int last, int) {
+        for (int y = first; y < last; ++y) {
+            const long long cy = static_cast<long long>(job.y0) + y;
+            const Byte* in = job.baseIn + static_cast<std::size_t>(cy) * job.baseStride + static_cast<std::size_t>(job.x0) * 3;
+            Byte* o = job.out + static_cast<std::size_t>(y) * job.outStride;
+            if (ReducesColours(job.reduction)) {
+                ReduceRow(in, o, static_cast<std::size_t>(job.width), job.reduction);
+                in = o;
             }
-        } else if (in != o) {
-            std::memcpy(o, in, rowBytes);
+            if (job.mix) {
+                const long long my = cy - job.dy;
+                if (job.moving && my >= 0 && my < job.movingHeight && xb > xa) {
+                    const Byte* mrow = job.moving + static_cast<std::size_t>(my) * job.movingWidth * 3;
+                    const int a = static_cast<int>(xa), b = static_cast<int>(xb);
+                    bare(in, nullptr, o, a);
+                    covered(in + a * 3, mrow + static_cast<std::size_t>(job.x0 + a - job.dx) * 3, o + a * 3, b - a);
+                    bare(in + b * 3, nullptr, o + b * 3, job.width - b);
+                } else {
+                    bare(in, nullptr, o, job.width);
+                }
+            } else if (in != o) {
+                std::memcpy(o, in, rowBytes);
+            }
+            if (job.live)
+                LiveRow(o, job.width, job.livePlus);
         }
-        if (job.live)
-            LiveRow(o, job.width, job.livePlus);
-    }
+    });
 }
 
 // Shifts beyond any picture read nothing either way; the bound keeps the
@@ -215,20 +230,22 @@ int ClampShift(long double v)
     return static_cast<int>(v);
 }
 
-// The moving image with the reduction applied, in a buffer of its own when
-// the data is shared with a source image.
-bool ReduceMoving(wxImage& moving, int reduction)
+// The image with the reduction applied, in a buffer of its own when the
+// data is shared with a source image.
+bool ReduceImage(wxImage& image, int reduction)
 {
-    const std::size_t n = static_cast<std::size_t>(moving.GetWidth()) * static_cast<std::size_t>(moving.GetHeight());
-    if (IsExclusive(moving)) {
-        ReduceRow(moving.GetData(), moving.GetData(), n, reduction);
-        return true;
-    }
-    wxImage reduced = NewRgbImage(moving.GetWidth(), moving.GetHeight());
+    const int w = image.GetWidth(), h = image.GetHeight();
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    wxImage reduced = IsExclusive(image) ? image : NewRgbImage(w, h);
     if (!reduced.IsOk())
         return false;
-    ReduceRow(moving.GetData(), reduced.GetData(), n, reduction);
-    moving = reduced;
+    const Byte* in = image.GetData();
+    Byte* out = reduced.GetData();
+    RowBands(h, w, 1).Run([&](int first, int last, int) {
+        for (int y = first; y < last; ++y)
+            ReduceRow(in + y * rowBytes, out + y * rowBytes, static_cast<std::size_t>(w), reduction);
+    });
+    image = reduced;
     return true;
 }
 
@@ -244,11 +261,9 @@ StereoKind StereoKindOf(const wxString& name)
     return StereoNone;
 }
 
-Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind)
+ComposeLayers MakeLayers(const PairvexState& state, int mode, bool reduceBase)
 {
-    Composition result;
-    if (mode != ModeSave)
-        kind = StereoNone;
+    ComposeLayers layers;
     const wxImage& baseSource = state.SwapLeftRight ? state.LeftImage : state.RightImage;
     const wxImage& movingSource = state.SwapLeftRight ? state.RightImage : state.LeftImage;
 
@@ -260,13 +275,13 @@ Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind
         rw = baseSource.GetWidth();
         rh = baseSource.GetHeight();
     }
-    result.k = k;
+    layers.k = k;
     if (!baseSource.IsOk() || rw < 1 || rh < 1)
-        return result;
+        return layers;
 
     wxImage base = ScaleImage(baseSource, rw, rh);
     if (!base.IsOk())
-        return result;
+        return layers;
 
     // The moving image's size before rotation; below one pixel it is empty.
     wxImage moving;
@@ -277,72 +292,133 @@ Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind
         if (fw >= 1 && fh >= 1) {
             // A size that no picture can have: nothing can be composed.
             if (!(fw < INT_MAX && fh < INT_MAX) || !RgbSizeOk(static_cast<long long>(fw), static_cast<long long>(fh)))
-                return result;
+                return layers;
             mw = static_cast<int>(fw);
             mh = static_cast<int>(fh);
             moving = ScaleImage(movingSource, mw, mh);
             if (!moving.IsOk())
-                return result;
+                return layers;
         }
     }
 
     if (state.RotateRight180) {
         base = RotateImage180(base);
         if (!base.IsOk())
-            return result;
+            return layers;
     }
     if (state.RotateLeft180 && moving.IsOk()) {
         moving = RotateImage180(moving);
         if (!moving.IsOk())
-            return result;
+            return layers;
     }
     if (state.RotationAngle != 0 && moving.IsOk()) {
         if (std::isfinite(state.RotationAngle)) {
             moving = RotateImage(moving, state.RotationAngle);
             if (!moving.IsOk())
-                return result;
+                return layers;
         } else {
             // An angle that is no number places the moving image nowhere.
             moving = wxImage();
         }
     }
 
+    const int reduction = state.ColorReduction;
+    if (ReducesColours(reduction)) {
+        if (moving.IsOk() && !ReduceImage(moving, reduction))
+            return layers;
+        if (reduceBase && !ReduceImage(base, reduction))
+            return layers;
+    }
+
+    layers.ok = true;
+    layers.base = base;
+    layers.baseReduced = reduceBase || !ReducesColours(reduction);
+    layers.moving = moving;
+    layers.mw = mw;
+    layers.mh = mh;
+    return layers;
+}
+
+void LayerShift(const PairvexState& state, const ComposeLayers& layers, int* dx, int* dy)
+{
     // The shift takes half the height's growth horizontally and half the
     // width's growth vertically.
     int gw = 0, gh = 0;
-    if (moving.IsOk()) {
-        gw = (moving.GetWidth() - mw) / 2;
-        gh = (moving.GetHeight() - mh) / 2;
+    if (layers.moving.IsOk()) {
+        gw = (layers.moving.GetWidth() - layers.mw) / 2;
+        gh = (layers.moving.GetHeight() - layers.mh) / 2;
     }
-    const int dx = ClampShift(static_cast<long double>(k) * state.OffsetX - gh);
-    const int dy = ClampShift(static_cast<long double>(k) * state.OffsetY - gw);
+    *dx = ClampShift(static_cast<long double>(layers.k) * state.OffsetX - gh);
+    *dy = ClampShift(static_cast<long double>(layers.k) * state.OffsetY - gw);
+}
 
-    const int reduction = state.ColorReduction;
-    if (ReducesColours(reduction) && moving.IsOk() && !ReduceMoving(moving, reduction))
-        return result;
+namespace {
 
+RowJob MixJob(const PairvexState& state, const ComposeLayers& layers, bool mix)
+{
     RowJob job;
-    job.width = base.GetWidth();
-    job.height = base.GetHeight();
-    job.reduction = reduction;
-    job.mix = kind == StereoNone;
-    job.live = job.mix && state.LiveColors;
+    job.baseIn = layers.base.GetData();
+    job.baseStride = static_cast<std::size_t>(layers.base.GetWidth()) * 3;
+    job.width = layers.base.GetWidth();
+    job.height = layers.base.GetHeight();
+    job.reduction = layers.baseReduced ? static_cast<int>(ReductionNone) : static_cast<int>(state.ColorReduction);
+    job.mix = mix;
+    job.live = mix && state.LiveColors;
     job.livePlus = state.LiveColorsPlus;
     job.sourceCode = SourceCode(state.RedSource) * 9 + SourceCode(state.GreenSource) * 3 + SourceCode(state.BlueSource);
-    if (moving.IsOk()) {
-        job.moving = moving.GetData();
-        job.movingWidth = moving.GetWidth();
-        job.movingHeight = moving.GetHeight();
+    if (layers.moving.IsOk()) {
+        job.moving = layers.moving.GetData();
+        job.movingWidth = layers.moving.GetWidth();
+        job.movingHeight = layers.moving.GetHeight();
     }
-    job.dx = dx;
-    job.dy = dy;
+    LayerShift(state, layers, &job.dx, &job.dy);
+    return job;
+}
 
-    if (job.mix || ReducesColours(reduction)) {
+} // namespace
+
+bool MixLayersInto(const PairvexState& state, const ComposeLayers& layers, const wxRect& area, unsigned char* out)
+{
+    if (!layers.ok || !layers.base.IsOk() || area.width <= 0 || area.height <= 0 || area.x < 0 || area.y < 0 ||
+        area.width > layers.base.GetWidth() - area.x || area.height > layers.base.GetHeight() - area.y)
+        return false;
+    RowJob job = MixJob(state, layers, true);
+    job.out = out;
+    job.outStride = static_cast<std::size_t>(area.width) * 3;
+    job.x0 = area.x;
+    job.y0 = area.y;
+    job.width = area.width;
+    job.height = area.height;
+    RunRows(job);
+    return true;
+}
+
+Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind)
+{
+    Composition result;
+    if (mode != ModeSave)
+        kind = StereoNone;
+    else
+        ReleasePreviewForSave(state);
+
+    // The base is reduced during the mix, in its own buffer when it has one.
+    ComposeLayers layers = MakeLayers(state, mode, false);
+    result.k = layers.k;
+    if (!layers.ok)
+        return result;
+    const bool mix = kind == StereoNone;
+    RowJob job = MixJob(state, layers, mix);
+    wxImage base = layers.base;
+    const wxImage moving = layers.moving;
+    // The layers let go, so that the base's buffer may be ours alone.
+    layers = ComposeLayers();
+
+    if (job.mix || ReducesColours(job.reduction)) {
         // Work in place when the base image's buffer is ours, else write a
         // new one and leave the source untouched.
-        job.baseIn = base.GetData();
         if (IsExclusive(base)) {
             job.out = base.GetData();
+            job.outStride = job.baseStride;
             RunRows(job);
             // The composite is a plain picture, whatever the source carried.
             if (base.HasAlpha())
@@ -354,6 +430,7 @@ Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind
             if (!composite.IsOk())
                 return result;
             job.out = composite.GetData();
+            job.outStride = job.baseStride;
             RunRows(job);
             base = composite;
         }
@@ -361,8 +438,8 @@ Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind
 
     result.base = base;
     result.moving = moving;
-    result.dx = dx;
-    result.dy = dy;
+    result.dx = job.dx;
+    result.dy = job.dy;
     return result;
 }
 

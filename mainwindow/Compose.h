@@ -4,6 +4,7 @@
 #ifndef PAIRVEX_COMPOSE_H
 #define PAIRVEX_COMPOSE_H
 
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -62,8 +63,42 @@ struct Composition {
 // colours (the stereo file holds both images as aligned). No base picture,
 // a box too small for it or a moving image too large to hold give an empty
 // composite; no moving picture, one scaled below one pixel or an angle
-// that is not finite give an empty moving image, which reads as 0.
+// that is not finite give an empty moving image, which reads as 0. ModeSave
+// first lets go of the images the state's preview keeps (PreviewCache.h),
+// so that they do not add to the save's peak memory.
 Composition ComposePipeline(const PairvexState& state, int mode, StereoKind kind);
+
+// ---------------------------------------------------------------------------
+// The composition in two stages, for the preview that keeps the first
+// ---------------------------------------------------------------------------
+
+// The working images before the shift and the mix. Like a Composition's,
+// they may share their pixels with the source images: read them only.
+struct ComposeLayers {
+    bool ok = false;          // false: nothing can be composed, the composite is empty
+    double k = 1.0;           // scale from source pixels to working pixels
+    wxImage base;             // scaled and turned: the composite's size
+    bool baseReduced = false; // whether the colour reduction was applied to `base` already
+    wxImage moving;           // scaled, turned, rotated and reduced; not IsOk() when empty
+    int mw = 0;               // the moving image's size before the rotation
+    int mh = 0;
+};
+
+// Scaling, half turns, rotation and the colour reduction of the moving
+// image, as ComposePipeline does them; `reduceBase` reduces the base too, in
+// a buffer of its own when it shares the source's. Reads neither the shift
+// nor the channel sources nor the live colours.
+ComposeLayers MakeLayers(const PairvexState& state, int mode, bool reduceBase);
+
+// The shift at which the layers' moving image is read for the state's offset.
+void LayerShift(const PairvexState& state, const ComposeLayers& layers, int* dx, int* dy);
+
+// Mixes the part `area` (composite pixels) of the composite that the layers
+// and the state's shift, channel sources and live colours give, into `out`
+// (area.width * 3 bytes a row, rows packed). The bytes are those of the same
+// part of ComposePipeline's composite. False, with nothing written, when the
+// layers hold nothing or the area is empty or not wholly inside the base.
+bool MixLayersInto(const PairvexState& state, const ComposeLayers& layers, const wxRect& area, unsigned char* out);
 
 // The save tail's picture: crop, resize and, for a stereo kind, the
 // side-by-side canvas (fully opaque, no mask). Returns false, with `out`

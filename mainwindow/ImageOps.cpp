@@ -24,6 +24,7 @@
 #include <wx/imagbmp.h>
 
 #include "mainwindow/Compose.h"
+#include "mainwindow/Parallel.h"
 
 bool RgbSizeOk(long long width, long long height)
 {
@@ -97,17 +98,20 @@ void CopyFrame(const RgbView& v, unsigned char* dst, std::size_t stride)
 {
     int xa, xb;
     InsideColumns(v, &xa, &xb);
-    for (int y = 0; y < v.fh; ++y, dst += stride) {
-        const unsigned char* row = ViewRow(v, y);
-        if (!row) {
-            std::memset(dst, 0, static_cast<std::size_t>(v.fw) * 3);
-            continue;
+    RowBands(v.fh, v.fw, 1).Run([&](int first, int last, int) {
+        unsigned char* d = dst + static_cast<std::size_t>(first) * stride;
+        for (int y = first; y < last; ++y, d += stride) {
+            const unsigned char* row = ViewRow(v, y);
+            if (!row) {
+                std::memset(d, 0, static_cast<std::size_t>(v.fw) * 3);
+                continue;
+            }
+            std::memset(d, 0, static_cast<std::size_t>(xa) * 3);
+            std::memcpy(d + static_cast<std::size_t>(xa) * 3, row + static_cast<std::size_t>(v.ox + xa) * 3,
+                        static_cast<std::size_t>(xb - xa) * 3);
+            std::memset(d + static_cast<std::size_t>(xb) * 3, 0, static_cast<std::size_t>(v.fw - xb) * 3);
         }
-        std::memset(dst, 0, static_cast<std::size_t>(xa) * 3);
-        std::memcpy(dst + static_cast<std::size_t>(xa) * 3, row + static_cast<std::size_t>(v.ox + xa) * 3,
-                    static_cast<std::size_t>(xb - xa) * 3);
-        std::memset(dst + static_cast<std::size_t>(xb) * 3, 0, static_cast<std::size_t>(v.fw - xb) * 3);
-    }
+    });
 }
 
 // Block averages over xf x yf source pixels, outside pixels counting as black.
@@ -115,41 +119,48 @@ void ShrinkFrame(const RgbView& v, int dw, int dh, int xf, int yf, unsigned char
 {
     int xa, xb;
     InsideColumns(v, &xa, &xb);
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(dw) * 3);
+    // Every output row reads yf source rows.
+    const RowBands bands(dh, static_cast<long long>(dw) * xf * yf, 2);
+    const std::size_t rowSums = static_cast<std::size_t>(dw) * 3;
+    std::vector<std::uint64_t> scratch(rowSums * static_cast<std::size_t>(bands.Threads()));
     const std::uint64_t counter = static_cast<std::uint64_t>(xf) * static_cast<std::uint64_t>(yf);
-    for (int y = 0; y < dh; ++y, dst += stride) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int y1 = 0; y1 < yf; ++y1) {
-            const unsigned char* row = ViewRow(v, static_cast<long long>(y) * yf + y1);
-            if (!row)
-                continue;
-            if (xa == 0 && xb == v.fw) {
-                const unsigned char* p = row + static_cast<std::size_t>(v.ox) * 3;
-                std::uint64_t* s = sums.data();
-                for (int x = 0; x < dw; ++x, s += 3) {
-                    std::uint64_t r = 0, g = 0, b = 0;
-                    for (int x1 = 0; x1 < xf; ++x1, p += 3) {
-                        r += p[0];
-                        g += p[1];
-                        b += p[2];
+    bands.Run([&](int first, int last, int thread) {
+        std::uint64_t* const sums = scratch.data() + rowSums * static_cast<std::size_t>(thread);
+        unsigned char* d = dst + static_cast<std::size_t>(first) * stride;
+        for (int y = first; y < last; ++y, d += stride) {
+            std::fill(sums, sums + rowSums, 0);
+            for (int y1 = 0; y1 < yf; ++y1) {
+                const unsigned char* row = ViewRow(v, static_cast<long long>(y) * yf + y1);
+                if (!row)
+                    continue;
+                if (xa == 0 && xb == v.fw) {
+                    const unsigned char* p = row + static_cast<std::size_t>(v.ox) * 3;
+                    std::uint64_t* s = sums;
+                    for (int x = 0; x < dw; ++x, s += 3) {
+                        std::uint64_t r = 0, g = 0, b = 0;
+                        for (int x1 = 0; x1 < xf; ++x1, p += 3) {
+                            r += p[0];
+                            g += p[1];
+                            b += p[2];
+                        }
+                        s[0] += r;
+                        s[1] += g;
+                        s[2] += b;
                     }
-                    s[0] += r;
-                    s[1] += g;
-                    s[2] += b;
-                }
-            } else {
-                for (int fx = xa; fx < xb; ++fx) {
-                    const unsigned char* p = row + static_cast<std::size_t>(v.ox + fx) * 3;
-                    std::uint64_t* s = &sums[static_cast<std::size_t>(fx / xf) * 3];
-                    s[0] += p[0];
-                    s[1] += p[1];
-                    s[2] += p[2];
+                } else {
+                    for (int fx = xa; fx < xb; ++fx) {
+                        const unsigned char* p = row + static_cast<std::size_t>(v.ox + fx) * 3;
+                        std::uint64_t* s = sums + static_cast<std::size_t>(fx / xf) * 3;
+                        s[0] += p[0];
+                        s[1] += p[1];
+                        s[2] += p[2];
+                    }
                 }
             }
+            for (std::size_t i = 0; i < rowSums; ++i)
+                d[i] = static_cast<unsigned char>(sums[i] / counter);
         }
-        for (std::size_t i = 0; i < sums.size(); ++i)
-            dst[i] = static_cast<unsigned char>(sums[i] / counter);
-    }
+    });
 }
 
 // Nearest pixels with the toolkit's 16.16 fixed-point steps.
@@ -174,24 +185,27 @@ void NearestFrame(const RgbView& v, int dw, int dh, unsigned char* dst, std::siz
     }
     if (first == dw)
         first = last = 0;
-    for (int j = 0; j < dh; ++j, dst += stride) {
-        const long long fy = static_cast<long long>((static_cast<std::uint64_t>(j) * yDelta) >> 16);
-        const unsigned char* row = ViewRow(v, fy);
-        if (!row || first == last) {
-            std::memset(dst, 0, static_cast<std::size_t>(dw) * 3);
-            continue;
+    RowBands(dh, dw, 2).Run([&](int firstRow, int lastRow, int) {
+        unsigned char* out = dst + static_cast<std::size_t>(firstRow) * stride;
+        for (int j = firstRow; j < lastRow; ++j, out += stride) {
+            const long long fy = static_cast<long long>((static_cast<std::uint64_t>(j) * yDelta) >> 16);
+            const unsigned char* row = ViewRow(v, fy);
+            if (!row || first == last) {
+                std::memset(out, 0, static_cast<std::size_t>(dw) * 3);
+                continue;
+            }
+            std::memset(out, 0, static_cast<std::size_t>(first) * 3);
+            unsigned char* d = out + static_cast<std::size_t>(first) * 3;
+            const long long* col = columns.data() + first;
+            for (int i = first; i < last; ++i, d += 3, ++col) {
+                const unsigned char* p = row + *col;
+                d[0] = p[0];
+                d[1] = p[1];
+                d[2] = p[2];
+            }
+            std::memset(d, 0, static_cast<std::size_t>(dw - last) * 3);
         }
-        std::memset(dst, 0, static_cast<std::size_t>(first) * 3);
-        unsigned char* d = dst + static_cast<std::size_t>(first) * 3;
-        const long long* col = columns.data() + first;
-        for (int i = first; i < last; ++i, d += 3, ++col) {
-            const unsigned char* p = row + *col;
-            d[0] = p[0];
-            d[1] = p[1];
-            d[2] = p[2];
-        }
-        std::memset(d, 0, static_cast<std::size_t>(dw - last) * 3);
-    }
+    });
 }
 
 } // namespace
@@ -232,15 +246,22 @@ wxImage RotateImage180(const wxImage& image)
     wxImage out = NewRgbImage(w, h);
     if (!out.IsOk())
         return out;
-    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    const unsigned char* s = image.GetData();
-    unsigned char* d = out.GetData() + n * 3;
-    for (std::size_t i = 0; i < n; ++i, s += 3) {
-        d -= 3;
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-    }
+    // Output row y is source row h - 1 - y read backwards.
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    const unsigned char* src = image.GetData();
+    unsigned char* dst = out.GetData();
+    RowBands(h, w, 3).Run([&](int first, int last, int) {
+        for (int y = first; y < last; ++y) {
+            const unsigned char* s = src + static_cast<std::size_t>(h - 1 - y) * rowBytes + rowBytes;
+            unsigned char* d = dst + static_cast<std::size_t>(y) * rowBytes;
+            for (int x = 0; x < w; ++x, d += 3) {
+                s -= 3;
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+            }
+        }
+    });
     return out;
 }
 
@@ -418,7 +439,7 @@ PAIRVEX_VECTOR_CLONES void RotateChunk(const RotateGeometry& g,
         const Vec4 v3 = (Vec4)(((w2 >> shift) & byteMask) | bits52) - big;                                             \
         const Vec4 v4 = (Vec4)(((w3 >> shift) & byteMask) | bits52) - big;                                             \
         Vec4 q = (v1 * e1 + v2 * e2 + v3 * e3 + v4 * e4) * inv;                                                        \
-        q = (q >= zero) & (q < limit) ? q : zero;                                                                      \
+        q = ((q >= zero) & (q < limit)) ? q : zero;                                                                    \
         const Vec4 r = (q + big) - big;                                                                                \
         const Vec4 t = r - (r > q ? one : zero);                                                                       \
         const Mask4 safe = (q < low) | ((q - t > margin) & ((t + one) - q > margin));                                  \
@@ -528,17 +549,22 @@ wxImage RotateImage(const wxImage& image, double angle)
     g.rowBytes = static_cast<double>(w) * 3;
     g.p0x = p0x;
     g.p0y = p0y;
-    ChunkData chunk;
-
-    for (int y = 0; y < outH; ++y) {
-        const double py = static_cast<double>(y + y1a);
-        const double rowSin = (py - p0y) * invSin;
-        const double rowCos = (py - p0y) * cosA;
-        for (int x0 = 0; x0 < outW; x0 += kChunk) {
-            const int n = outW - x0 < kChunk ? outW - x0 : kChunk;
-            RotateChunk(g, colCos.data() + x0, colSin.data() + x0, rowSin, rowCos, n, dst, chunk);
-            dst += static_cast<std::size_t>(n) * 3;
+    // Rows are independent; each thread works through its bands with a
+    // chunk buffer of its own, and is the first to touch the output rows it
+    // writes, so the page faults of the fresh buffer are spread too.
+    RowBands(outH, outW, 30).Run([&](int first, int last, int) {
+        ChunkData chunk;
+        unsigned char* d = dst + static_cast<std::size_t>(first) * static_cast<std::size_t>(outW) * 3;
+        for (int y = first; y < last; ++y) {
+            const double py = static_cast<double>(y + y1a);
+            const double rowSin = (py - p0y) * invSin;
+            const double rowCos = (py - p0y) * cosA;
+            for (int x0 = 0; x0 < outW; x0 += kChunk) {
+                const int n = outW - x0 < kChunk ? outW - x0 : kChunk;
+                RotateChunk(g, colCos.data() + x0, colSin.data() + x0, rowSin, rowCos, n, d, chunk);
+                d += static_cast<std::size_t>(n) * 3;
+            }
         }
-    }
+    });
     return out;
 }

@@ -9,6 +9,7 @@
 #include "mainwindow/Compose.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/FileDialogs.h"
+#include "mainwindow/PreviewCache.h"
 #include "mainwindow/PreviewTail.h"
 
 namespace {
@@ -35,15 +36,35 @@ bool _PairvexFrm::Compose3DImage(int mode, wxDC* dc, const wxString& fileName)
         PreviewScale = 1.0;
         return ComposeAndSave(*this, fileName);
     }
-    if (!Image3DCreated)
+    if (!Image3DCreated) {
+        // Nothing is shown: nothing is worth keeping, least of all images
+        // that an open has just replaced.
+        ForgetPreview();
         return true;
-    Composition composition = ComposePipeline(*this, ModePreview, StereoNone);
-    PreviewScale = composition.k;
-    if (!composition.base.IsOk() || !dc)
+    }
+    // The scaled and rotated images come from the cache; only the mix is
+    // done on every paint.
+    PreviewCache& cache = PreviewCacheOf(*this);
+    const ComposeLayers& layers = cache.Layers(*this);
+    PreviewScale = layers.k;
+    if (!layers.ok || !dc)
         return true;
-    const PreviewPlan plan =
-        RunPreviewTail(*this, composition.base.GetWidth(), composition.base.GetHeight(), composition.k);
-    dc->DrawBitmap(wxBitmap(composition.base), plan.drawX, plan.drawY, false);
+    const int w = layers.base.GetWidth(), h = layers.base.GetHeight();
+    const PreviewPlan plan = RunPreviewTail(*this, w, h, layers.k);
+    // Only the part of the composite that lands on the panel is mixed and
+    // drawn: in the 1:1 view that is a panel's worth, not the photograph.
+    wxRect area(plan.drawX, plan.drawY, w, h);
+    const wxSize size = dc->GetSize();
+    if (size.x > 0 && size.y > 0) {
+        const wxRect shown(wxPoint(dc->DeviceToLogicalX(0), dc->DeviceToLogicalY(0)),
+                           wxPoint(dc->DeviceToLogicalX(size.x) - 1, dc->DeviceToLogicalY(size.y) - 1));
+        area.Intersect(shown);
+    }
+    if (!area.IsEmpty()) {
+        const wxImage part = cache.Mix(*this, wxRect(area.x - plan.drawX, area.y - plan.drawY, area.width, area.height));
+        if (part.IsOk())
+            dc->DrawBitmap(wxBitmap(part), area.x, area.y, false);
+    }
     for (const OverlayLine& line : plan.lines) {
         dc->SetPen(PenFor(line.pen));
         dc->DrawLine(line.x1, line.y1, line.x2, line.y2);

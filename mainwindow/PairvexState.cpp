@@ -86,3 +86,8 @@ double PairvexState::FitImageToBox(int which, int* width, int* height) const
     const int ih = image->IsOk() ? image->GetHeight() : 0;
     return FitSizeToBox(iw, ih, width, height);
 }
+
+void PairvexState::ForgetPreview()
+{
+    PreviewKeep.cache.reset();
+}

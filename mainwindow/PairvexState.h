@@ -5,10 +5,28 @@
 #ifndef PAIRVEX_STATE_H
 #define PAIRVEX_STATE_H
 
+#include <memory>
+
 #include <wx/image.h>
 #include <wx/string.h>
 
 class _PairvexFrmApp;
+class PreviewCache;
+
+// Holds the preview's working images from one paint to the next (see
+// PreviewCache.h). The images are a shortcut only, so a copy of the state,
+// and a state that is assigned to, starts without them.
+class PreviewCacheSlot {
+public:
+    PreviewCacheSlot() = default;
+    PreviewCacheSlot(const PreviewCacheSlot&) {}
+    PreviewCacheSlot& operator=(const PreviewCacheSlot&)
+    {
+        cache.reset();
+        return *this;
+    }
+    std::shared_ptr<PreviewCache> cache;
+};
 
 // Channel sources of the 3D image.
 enum { SourceNone = 0, SourceLeft = 1, SourceRight = 2 };
@@ -85,6 +103,13 @@ struct PairvexState {
     bool ExtraToolsOpen = false;
     float PreviewFraction = 0.75f;
 
+    // Code that changes a source image's pixels in place (through
+    // GetData()) bumps this, so the preview is made again. Replacing
+    // LeftImage or RightImage, or changing them through the toolkit's own
+    // calls, needs no bump: the preview sees the new image.
+    unsigned SourceGeneration = 0;
+    PreviewCacheSlot PreviewKeep;
+
     // Level 1 resets everything; any other level only the alignment, the
     // crop, the view and the created flag.
     void ResetOptions(int level);
@@ -93,6 +118,10 @@ struct PairvexState {
     // 3 the base image: preview box) into its box without enlarging it.
     // Writes the fitted size and returns the scale (fitted width / width).
     double FitImageToBox(int which, int* width, int* height) const;
+
+    // Lets go of the preview's working images, and of the references to the
+    // source images that they keep, before work that replaces the sources.
+    void ForgetPreview();
 };
 
 // The fit itself: the box size in, the fitted size out, the scale returned.

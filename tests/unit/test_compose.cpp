@@ -12,6 +12,7 @@
 #include <wx/image.h>
 
 #include "mainwindow/Compose.h"
+#include "mainwindow/Parallel.h"
 
 namespace {
 
@@ -460,6 +461,49 @@ TEST(ComposePipeline, CompositeIsPlainRgbEvenFromAlphaOrMaskSources)
         EXPECT_FALSE(comp.base.HasMask());
     }
     EXPECT_TRUE(s.RightImage.HasAlpha());
+}
+
+TEST(ComposePipeline, FullSizeOnEveryCoreGivesTheBytesOfOneThread)
+{
+    // Large enough that the mix, the reduction, the turns and the rotation
+    // are split over the threads.
+    wxImage left(2400, 1800, false), right(2400, 1800, false);
+    for (size_t i = 0; i < size_t(2400) * 1800 * 3; ++i) {
+        left.GetData()[i] = static_cast<unsigned char>(i * 7 % 251);
+        right.GetData()[i] = static_cast<unsigned char>(i * 13 % 241);
+    }
+    struct Options {
+        double angle;
+        unsigned char reduction;
+        bool turnBase, turnMoving, live;
+        StereoKind kind;
+    };
+    const Options cases[] = {
+        {0, ReductionNone, false, false, false, StereoNone},
+        {0.01, ReductionGrey, false, false, true, StereoNone},
+        {-0.02, ReductionLessColors, true, true, true, StereoNone},
+        {0.01, ReductionLessColors, false, true, false, StereoPng},
+    };
+    for (const Options& o : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << o.angle << " reduction " << int(o.reduction) << " kind " << o.kind);
+        PairvexState s = Pair(left, right);
+        s.RotationAngle = o.angle;
+        s.ColorReduction = o.reduction;
+        s.RotateRight180 = o.turnBase;
+        s.RotateLeft180 = o.turnMoving;
+        s.LiveColors = s.LiveColorsPlus = o.live;
+        s.OffsetX = 37;
+        s.OffsetY = -21;
+        PixelThreadLimit() = 1;
+        const Composition one = ComposePipeline(s, ModeSave, o.kind);
+        PixelThreadLimit() = 0;
+        const Composition all = ComposePipeline(s, ModeSave, o.kind);
+        ASSERT_TRUE(one.base.IsOk() && all.base.IsOk() && one.moving.IsOk() && all.moving.IsOk());
+        EXPECT_TRUE(Bytes(one.base) == Bytes(all.base));
+        EXPECT_TRUE(Bytes(one.moving) == Bytes(all.moving));
+        EXPECT_EQ(one.dx, all.dx);
+        EXPECT_EQ(one.dy, all.dy);
+    }
 }
 
 TEST(StereoKindOf, LastThreeCharactersCaseSensitive)

@@ -10,6 +10,8 @@
 #include <wx/image.h>
 
 #include "mainwindow/Compose.h"
+#include "mainwindow/ImageOps.h"
+#include "mainwindow/Parallel.h"
 
 namespace {
 
@@ -199,6 +201,43 @@ TEST(RotateImage, LargerPicturesMatchTheToolkit)
                 << "angle " << angle << " pattern " << pattern;
         }
     }
+}
+
+// Pictures large enough that the passes are split over the threads (on a
+// machine with more than one core): every band must give the toolkit's bytes.
+TEST(PixelPassesOnEveryCore, MatchTheToolkit)
+{
+    const wxImage source = MakeImage(3000, 2000, Noise, 31);
+    EXPECT_TRUE(SameImage(source.Scale(750, 500, wxIMAGE_QUALITY_NORMAL), ScaleImage(source, 750, 500)));
+    EXPECT_TRUE(SameImage(source.Scale(3100, 2050, wxIMAGE_QUALITY_NORMAL), ScaleImage(source, 3100, 2050)));
+    EXPECT_TRUE(SameImage(source.Rotate90(true).Rotate90(true), RotateImage180(source)));
+
+    RgbView frame = WholeView(source);
+    frame.ox = 10;
+    frame.oy = 20;
+    frame.fw = 2900;
+    frame.fh = 1900;
+    wxImage copied(2900, 1900, false);
+    ScaleInto(frame, 2900, 1900, copied.GetData(), 2900 * 3);
+    EXPECT_TRUE(SameImage(source.GetSubImage(wxRect(10, 20, 2900, 1900)), copied));
+
+    const wxImage smaller = MakeImage(1000, 700, Gradient, 32);
+    for (double angle : {0.01, -0.3})
+        EXPECT_TRUE(SameImage(smaller.Rotate(angle, wxPoint(0, 0), true, nullptr), RotateImage(smaller, angle)))
+            << "angle " << angle;
+}
+
+TEST(PixelPassesOnEveryCore, GiveTheBytesOfOneThread)
+{
+    const wxImage source = MakeImage(1200, 900, Blocks, 33);
+    PixelThreadLimit() = 1;
+    const wxImage rotated = RotateImage(source, 0.02), turned = RotateImage180(source),
+                  shrunk = ScaleImage(source, 400, 300), stretched = ScaleImage(source, 2500, 1900);
+    PixelThreadLimit() = 0;
+    EXPECT_TRUE(SameImage(rotated, RotateImage(source, 0.02)));
+    EXPECT_TRUE(SameImage(turned, RotateImage180(source)));
+    EXPECT_TRUE(SameImage(shrunk, ScaleImage(source, 400, 300)));
+    EXPECT_TRUE(SameImage(stretched, ScaleImage(source, 2500, 1900)));
 }
 
 TEST(RotateImage, AlphaAndMaskImagesMatchTheToolkit)
