@@ -28,6 +28,7 @@ build-fuzz/fuzz_settings -max_total_time="$seconds" -max_len=4096 -timeout=10 -p
 # that dies there only fails that open, which is what this target checks.
 # A sanitizer build sets no address-space limit on the child, so huge
 # allocations a broken header asks for are refused by the allocator instead.
-ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=1024" \
+# A small quarantine keeps the process small, and with it each fork fast.
+ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=1024:quarantine_size_mb=8" \
 build-fuzz/fuzz_image_load -max_total_time="$seconds" -max_len=65536 -timeout=20 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/artifacts/ build-fuzz/corpus-images build-fuzz/image-seeds
