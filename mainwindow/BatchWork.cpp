@@ -1,6 +1,7 @@
 #include "mainwindow/BatchWork.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -163,10 +164,26 @@ bool RunNumberText(const NumberedRun& run, const char* digits, size_t length)
     return n >= run.first && n <= run.last;
 }
 
+// Whether `text` at `at` reads `part`, letters compared without regard to
+// case.
+bool SameFolded(const std::string& text, size_t at, const std::string& part)
+{
+    for (size_t i = 0; i < part.size(); ++i) {
+        const unsigned char a = static_cast<unsigned char>(text[at + i]);
+        const unsigned char b = static_cast<unsigned char>(part[i]);
+        if (a != b && !(a < 0x80 && b < 0x80 && std::tolower(a) == std::tolower(b)))
+            return false;
+    }
+    return true;
+}
+
 // The files that exist under the names of a run, by identity (a link counts
 // as the file it leads to). When the number stands in the file's own name,
 // one look through the folder finds them whatever the run's length;
 // otherwise the names are tried one by one for the first kWalkedPasses.
+// The folder's entries are matched without regard to case and each is then
+// looked up under the run's own spelling, which finds the file only where
+// the file system itself ignores case (a memory card, say).
 void ExistingFiles(const NumberedRun& run, std::set<FileId>& ids)
 {
     if (run.first > run.last)
@@ -180,12 +197,12 @@ void ExistingFiles(const NumberedRun& run, std::set<FileId>& ids)
             return;
         while (const dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.size() <= start.size() + run.suffix.size() || name.compare(0, start.size(), start) != 0 ||
-                name.compare(name.size() - run.suffix.size(), run.suffix.size(), run.suffix) != 0)
+            if (name.size() <= start.size() + run.suffix.size() || !SameFolded(name, 0, start) ||
+                !SameFolded(name, name.size() - run.suffix.size(), run.suffix))
                 continue;
             const size_t digits = name.size() - start.size() - run.suffix.size();
             if (RunNumberText(run, name.data() + start.size(), digits))
-                AddIfExists(folder + name, ids);
+                AddIfExists(run.prefix + name.substr(start.size(), digits) + run.suffix, ids);
         }
         closedir(dir);
         return;

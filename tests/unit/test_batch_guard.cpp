@@ -298,6 +298,26 @@ TEST(BatchGuard, LinkedOutputsAreTheInputsTheyLeadTo)
     EXPECT_FALSE(BatchOverwritesInput(Names(left, right, output), 7));
 }
 
+TEST(BatchGuard, NamesDifferingInCaseAreOtherFilesWhereTheFileSystemSaysSo)
+{
+    // Here the file system tells case apart: LEFT0003 is a file of its own,
+    // existing or not. (Where it does not, LEFT0003 opens left0003, which
+    // the guard finds by looking the name up.)
+    TempFolder dir;
+    for (int n = 1; n <= 5; ++n) {
+        Touch(dir.File(wxString::Format(wxT("left%04d.png"), n)));
+        Touch(dir.File(wxString::Format(wxT("right%04d.png"), n)));
+    }
+    const BatchNames names =
+        Names(dir.File(wxT("left0001.png")), dir.File(wxT("right0001.png")), dir.File(wxT("LEFT0003.PNG")));
+    EXPECT_FALSE(BatchOverwritesInput(names, 5));
+    Touch(dir.File(wxT("LEFT0004.PNG")));
+    EXPECT_FALSE(BatchOverwritesInput(names, 5));
+    // A link under the other spelling is the input it leads to.
+    ASSERT_EQ(symlink(dir.Bytes(wxT("right0002.png")).c_str(), dir.Bytes(wxT("LEFT0005.PNG")).c_str()), 0);
+    EXPECT_TRUE(BatchOverwritesInput(names, 5));
+}
+
 TEST(BatchGuard, HugeCountsAreDecidedWithoutListingNames)
 {
     TempFolder dir;
