@@ -178,12 +178,6 @@ bool IsStrictUtf8(const char* data, size_t size)
     return true;
 }
 
-// A name as the bytes that the file system gets for it: the toolkit's
-// file-name conversion, the one every file call of the program goes
-// through. In the GTK program that is UTF-8 in which each byte of a name
-// that is not UTF-8 stands as a private-use character, so any name a file
-// can have comes back byte for byte. Empty when the conversion has no form
-// for the name.
 // Names are kept to Unicode scalar values: a surrogate or a code above
 // U+10FFFF has no UTF-8 form, and the toolkit's own UTF-8 conversions (text
 // fields, and file names outside the GTK program) stop at it with an
@@ -198,6 +192,12 @@ bool ScalarValues(const wxString& name)
     return true;
 }
 
+// A name as the bytes that the file system gets for it: the toolkit's
+// file-name conversion, the one every file call of the program goes
+// through. In the GTK program that is UTF-8 in which each byte of a name
+// that is not UTF-8 stands as a private-use character, so any name a file
+// can have comes back byte for byte. Empty when the conversion has no form
+// for the name.
 std::string NameBytes(const wxString& name)
 {
     if (name.empty() || !ScalarValues(name))
@@ -206,7 +206,7 @@ std::string NameBytes(const wxString& name)
     return std::string(bytes.data(), bytes.length());
 }
 
-// The latest resort for a name field whose bytes the file-name conversion
+// The last resort for a name field whose bytes the file-name conversion
 // cannot give back: UTF-8 when they are well-formed UTF-8, otherwise every
 // byte as one Latin-1 character, so the field still gives a name and never
 // an empty one.
