@@ -1,8 +1,11 @@
 // libFuzzer target: arbitrary bytes as a settings file, as a field text, as
 // typed numbers and as a numbered file name. Besides crashes and sanitizer
 // reports it checks that what the reader accepts writes and reads back the
-// same, that a refused file assigns nothing, and that the field splitter and
-// the integer rule agree with plain reference versions.
+// same, that names keep the bytes of their files, that a refused file
+// assigns nothing, and that the field splitter and the integer rule agree
+// with plain reference versions. The values of an accepted file then go
+// through the shift steps, drag-to-align and the preview tail, which must
+// stay within int whatever the file holds.
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -12,10 +15,17 @@
 #include <cstdlib>
 #include <string>
 
+#include <wx/strconv.h>
 #include <wx/string.h>
 
+#include "mainwindow/IntRange.h"
 #include "mainwindow/NumberedName.h"
+#include "mainwindow/PreviewTail.h"
 #include "mainwindow/Settings.h"
+
+// The preview tail needs no more than the state; its source comes in here
+// because this target's build lists only the settings sources.
+#include "mainwindow/PreviewTail.cpp"
 
 namespace {
 
@@ -83,6 +93,101 @@ bool PlainDecimal(const std::string& text)
     return i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.');
 }
 
+// The file-name conversion that the GTK program sets up; outside it the
+// toolkit's own default applies. The settings are read under both.
+wxMBConv* DefaultFileNames()
+{
+    static wxMBConv* const conv = wxConvFileName;
+    return conv;
+}
+
+wxMBConv* GtkFileNames()
+{
+    static wxConvBrokenFileNames conv(wxT("UTF-8"));
+    return &conv;
+}
+
+// Field `index` of a text up to its first zero byte, the splitter's way.
+std::string RawField(const std::string& bytes, int index)
+{
+    const std::string text(bytes.c_str());
+    size_t start = 0;
+    for (int k = 0; k < index; ++k) {
+        const size_t bar = text.find('|', start);
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    const size_t bar = text.find('|', start);
+    return text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+}
+
+// Whether the conversion takes these bytes to characters of Unicode and
+// back to the same bytes: then the name must be kept byte for byte.
+bool KeepsBytes(const std::string& bytes)
+{
+    if (bytes.empty())
+        return true;
+    const wxString name(bytes.data(), *wxConvFileName, bytes.size());
+    if (name.empty())
+        return false;
+    for (wxString::const_iterator it = name.begin(); it != name.end(); ++it) {
+        const wxUint32 c = (*it).GetValue();
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+    }
+    const wxScopedCharBuffer back = name.mb_str(*wxConvFileName);
+    return std::string(back.data(), back.length()) == bytes;
+}
+
+// Shift steps and drag-to-align against plain 64-bit arithmetic.
+void CheckAlignment(const PairvexState& state, const std::string& bytes)
+{
+    for (const int step : {-10, -5, -1, 1, 5, 10}) {
+        const long long exact = static_cast<long long>(state.OffsetY) + step;
+        const int expected = exact > INT_MAX ? INT_MAX : exact < INT_MIN ? INT_MIN : static_cast<int>(exact);
+        FUZZ_CHECK(SaturatingAdd(state.OffsetY, step) == expected);
+    }
+    const int distance = bytes.size() > 1 ? static_cast<signed char>(bytes[1]) : 3;
+    const double scale = state.SizeFactor;
+    if (scale > 0) {
+        const long double moved = state.OffsetX + distance / static_cast<long double>(scale);
+        const int shifted = TruncToInt(moved);
+        if (moved >= INT_MAX)
+            FUZZ_CHECK(shifted == INT_MAX);
+        else if (moved <= INT_MIN)
+            FUZZ_CHECK(shifted == INT_MIN);
+        else
+            FUZZ_CHECK(shifted == static_cast<long long>(moved));
+    }
+}
+
+// One preview paint over a small composite with the file's crop, and a pan
+// and press taken from the input.
+void CheckPreviewTail(PairvexState state, const std::string& bytes)
+{
+    auto byte = [&bytes](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0; };
+    state.PreviewWidth = 1 + byte(2) % 64;
+    state.PreviewHeight = 1 + byte(3) % 64;
+    state.ActualSizeView = byte(4) & 1;
+    state.MouseX = byte(5) % 80;
+    state.MouseY = byte(6) % 80;
+    state.MouseAction = byte(7) % 4;
+    state.CropPhase = byte(8) % 3;
+    const int w = 1 + byte(9) % 40, h = 1 + byte(10) % 40;
+    state.PanX = -static_cast<int>(byte(11) % (w + 1));
+    state.PanY = -static_cast<int>(byte(12) % (h + 1));
+    const double k = state.ActualSizeView ? 1.0 : (1 + byte(13)) / 256.0;
+    const PreviewPlan plan = RunPreviewTail(state, w, h, k);
+    FUZZ_CHECK(state.PanX <= 0 && state.PanY <= 0);
+    if (state.ActualSizeView) {
+        for (const OverlayLine& line : plan.lines) {
+            FUZZ_CHECK(line.x1 >= 0 && line.x1 <= state.PreviewWidth && line.x2 >= 0 && line.x2 <= state.PreviewWidth);
+            FUZZ_CHECK(line.y1 >= 0 && line.y1 <= state.PreviewHeight && line.y2 >= 0 && line.y2 <= state.PreviewHeight);
+        }
+    }
+}
+
 void CheckSettings(const std::string& bytes)
 {
     PairvexState defaults;
@@ -100,9 +205,19 @@ void CheckSettings(const std::string& bytes)
     FUZZ_CHECK(std::isfinite(state.RotationAngle) && std::isfinite(state.SizeFactor));
 
     const std::string text = SettingsText(state);
+    // A name whose bytes the file-name conversion gives back is written as
+    // those very bytes.
+    for (int field = 10; field <= 12; ++field) {
+        const std::string read = RawField(bytes, field);
+        if (KeepsBytes(read))
+            FUZZ_CHECK(RawField(text, field) == read);
+    }
     // Names that came from a file can always be stored again; only the size
-    // can grow past the limit (Latin-1 bytes become two UTF-8 bytes each).
+    // can grow past the limit (bytes kept only as Latin-1 characters become
+    // two UTF-8 bytes each).
     FUZZ_CHECK(SettingsNamesStorable(state) == (text.size() <= kMaxSettingsFileSize));
+    CheckAlignment(state, bytes);
+    CheckPreviewTail(state, bytes);
     if (!SettingsNamesStorable(state))
         return;
     PairvexState again;
@@ -178,13 +293,19 @@ void CheckNumberedName(const std::string& bytes)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     wxSetAssertHandler(AbortOnAssert);
+    DefaultFileNames();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    CheckSettings(bytes);
+    wxMBConv* const saved = wxConvFileName;
+    for (wxMBConv* conv : {DefaultFileNames(), GtkFileNames()}) {
+        wxConvFileName = conv;
+        CheckSettings(bytes);
+    }
+    wxConvFileName = saved;
     CheckFieldsAndNumbers(bytes);
     CheckNumberedName(bytes);
     return 0;

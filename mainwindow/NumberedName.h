@@ -4,6 +4,8 @@
 #ifndef PAIRVEX_NUMBERED_NAME_H
 #define PAIRVEX_NUMBERED_NAME_H
 
+#include <string>
+
 #include <wx/string.h>
 
 // A name split into its parts. An empty prefix means the name has no number;
@@ -30,5 +32,23 @@ wxString MakeNumberedName(const wxString& prefix, const wxString& suffix, int nu
 
 // The name of the record's series for another number.
 wxString MakeNumberedName(const NumberedName& parts, int number);
+
+// A stretch of a series as bytes: the names prefix + n + suffix for every n
+// from `first` to `last`, n written in decimal and padded on the left with
+// '0' to `width` digits. Only numbers from 0 to 10^18 - 1 and widths from 1
+// to 18 take part (a width below 1 writes as 1 does).
+struct NumberedRun {
+    std::string prefix;
+    std::string suffix;
+    int width = 1;
+    long long first = 0;
+    long long last = -1; // no name when below `first`
+};
+
+// Whether some name of `a` is also a name of `b`, byte for byte. Exact for
+// runs of any length without going through their names: it looks at each
+// pair of digit counts the two numbers can have, lines the two names up and
+// solves for the digits they share.
+bool NumberedRunsMeet(const NumberedRun& a, const NumberedRun& b);
 
 #endif

@@ -11,6 +11,7 @@
 #include "app/PairvexApp.h"
 #include "mainwindow/Compose.h"
 #include "mainwindow/Czech.h"
+#include "mainwindow/IntRange.h"
 #include "mainwindow/Layout.h"
 #include "mainwindow/Platform.h"
 #include "resources/Resources.h"
@@ -359,14 +360,16 @@ void _PairvexFrm::AfterAlignmentStep()
         Refresh();
 }
 
-void _PairvexFrm::OnShiftUpFast(wxCommandEvent&) { OffsetY -= 5; AfterAlignmentStep(); }
-void _PairvexFrm::OnShiftUp(wxCommandEvent&) { OffsetY -= 1; AfterAlignmentStep(); }
-void _PairvexFrm::OnShiftDown(wxCommandEvent&) { OffsetY += 1; AfterAlignmentStep(); }
-void _PairvexFrm::OnShiftDownFast(wxCommandEvent&) { OffsetY += 5; AfterAlignmentStep(); }
-void _PairvexFrm::OnShiftLeftFast(wxCommandEvent&) { OffsetX -= 10; AfterAlignmentStep(); }
-void _PairvexFrm::OnShiftLeft(wxCommandEvent&) { OffsetX -= 1; AfterAlignmentStep(); }
-void _PairvexFrm::OnShiftRight(wxCommandEvent&) { OffsetX += 1; AfterAlignmentStep(); }
-void _PairvexFrm::OnShiftRightFast(wxCommandEvent&) { OffsetX += 10; AfterAlignmentStep(); }
+// A shift loaded from a settings file may stand at the end of the int range:
+// the steps stop there.
+void _PairvexFrm::OnShiftUpFast(wxCommandEvent&) { OffsetY = SaturatingAdd(OffsetY, -5); AfterAlignmentStep(); }
+void _PairvexFrm::OnShiftUp(wxCommandEvent&) { OffsetY = SaturatingAdd(OffsetY, -1); AfterAlignmentStep(); }
+void _PairvexFrm::OnShiftDown(wxCommandEvent&) { OffsetY = SaturatingAdd(OffsetY, 1); AfterAlignmentStep(); }
+void _PairvexFrm::OnShiftDownFast(wxCommandEvent&) { OffsetY = SaturatingAdd(OffsetY, 5); AfterAlignmentStep(); }
+void _PairvexFrm::OnShiftLeftFast(wxCommandEvent&) { OffsetX = SaturatingAdd(OffsetX, -10); AfterAlignmentStep(); }
+void _PairvexFrm::OnShiftLeft(wxCommandEvent&) { OffsetX = SaturatingAdd(OffsetX, -1); AfterAlignmentStep(); }
+void _PairvexFrm::OnShiftRight(wxCommandEvent&) { OffsetX = SaturatingAdd(OffsetX, 1); AfterAlignmentStep(); }
+void _PairvexFrm::OnShiftRightFast(wxCommandEvent&) { OffsetX = SaturatingAdd(OffsetX, 10); AfterAlignmentStep(); }
 void _PairvexFrm::OnRotateCcwFast(wxCommandEvent&) { RotationAngle += 0.025; AfterAlignmentStep(); }
 void _PairvexFrm::OnRotateCcw(wxCommandEvent&) { RotationAngle += 0.005; AfterAlignmentStep(); }
 void _PairvexFrm::OnRotateCw(wxCommandEvent&) { RotationAngle -= 0.005; AfterAlignmentStep(); }

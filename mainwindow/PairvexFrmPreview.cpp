@@ -9,6 +9,7 @@
 #include "mainwindow/Compose.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/FileDialogs.h"
+#include "mainwindow/IntRange.h"
 #include "mainwindow/PreviewCache.h"
 #include "mainwindow/PreviewTail.h"
 
@@ -95,9 +96,11 @@ void _PairvexFrm::OnPreviewLeftDown(wxMouseEvent& event)
     if (DragState == 2) {
         if (PreviewScale > 0) {
             // The moving image follows the vector from the first point to
-            // the second, in source pixels.
-            OffsetX = static_cast<int>(OffsetX - (DragStartX - MouseX) / static_cast<long double>(PreviewScale));
-            OffsetY = static_cast<int>(OffsetY - (DragStartY - MouseY) / static_cast<long double>(PreviewScale));
+            // the second, in source pixels; the shift stops at the ends of
+            // the int range, where a loaded settings file may have put it.
+            const long double scale = PreviewScale;
+            OffsetX = TruncToInt(OffsetX - (static_cast<long long>(DragStartX) - MouseX) / scale);
+            OffsetY = TruncToInt(OffsetY - (static_cast<long long>(DragStartY) - MouseY) / scale);
         }
         DragState = 0;
         MouseAction = ActionNone;

@@ -119,9 +119,10 @@ void _PairvexFrm::RunBatch()
             names.Advance();
             if (BatchCancel || m_closeAfterBatch)
                 break;
-            ++i;
-            if (i > BatchCount)
+            // Compared before counting on, so a count of INT_MAX ends here.
+            if (i >= BatchCount)
                 break;
+            ++i;
         }
     }
     m_batchRunning = false;

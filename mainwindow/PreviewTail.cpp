@@ -1,11 +1,15 @@
 #include "mainwindow/PreviewTail.h"
 
+#include "mainwindow/IntRange.h"
+
 namespace {
 enum { ActionNone = 0, ActionLeft = 1, ActionRight = 2, ActionDouble = 3 };
 
+// Crop corners come from settings files too and may lie anywhere in the int
+// range: positions are worked out wide and held within int.
 int Trunc(long double v)
 {
-    return static_cast<int>(v);
+    return TruncToInt(v);
 }
 
 void PickCrop(PairvexState& s, double k)
@@ -19,8 +23,8 @@ void PickCrop(PairvexState& s, double k)
         ++s.CropPhase;
     int px, py;
     if (s.ActualSizeView) {
-        px = s.MouseX - s.PanX;
-        py = s.MouseY - s.PanY;
+        px = ClampToInt(static_cast<long long>(s.MouseX) - s.PanX);
+        py = ClampToInt(static_cast<long long>(s.MouseY) - s.PanY);
     } else {
         px = Trunc(s.MouseX / static_cast<long double>(k));
         py = Trunc(s.MouseY / static_cast<long double>(k));
@@ -52,8 +56,8 @@ void Page(PairvexState& s, int w, int h)
     s.FitImageToBox(3, &fw, &fh);
     const int hw = fw / 2;
     const int hh = fh / 2;
-    s.PanX += s.MouseX <= hw ? hw : -hw;
-    s.PanY += s.MouseY <= hh ? hh : -hh;
+    s.PanX = SaturatingAdd(s.PanX, s.MouseX <= hw ? hw : -hw);
+    s.PanY = SaturatingAdd(s.PanY, s.MouseY <= hh ? hh : -hh);
     s.MouseAction = ActionNone;
     if (s.PanX < fw - w)
         s.PanX = fw - w;
@@ -77,10 +81,10 @@ void Overlay(PairvexState& s, int w, int h, double k, std::vector<OverlayLine>& 
         x2 = s.CropRight != 0 ? Trunc(s.CropRight * static_cast<long double>(k)) : w;
         y2 = s.CropBottom != 0 ? Trunc(s.CropBottom * static_cast<long double>(k)) : h;
     } else {
-        x1 = s.CropLeft + s.PanX;
-        y1 = s.CropTop + s.PanY;
-        x2 = s.CropRight != 0 ? s.CropRight + s.PanX : s.PreviewWidth;
-        y2 = s.CropBottom != 0 ? s.CropBottom + s.PanY : s.PreviewHeight;
+        x1 = ClampToInt(static_cast<long long>(s.CropLeft) + s.PanX);
+        y1 = ClampToInt(static_cast<long long>(s.CropTop) + s.PanY);
+        x2 = s.CropRight != 0 ? ClampToInt(static_cast<long long>(s.CropRight) + s.PanX) : s.PreviewWidth;
+        y2 = s.CropBottom != 0 ? ClampToInt(static_cast<long long>(s.CropBottom) + s.PanY) : s.PreviewHeight;
         // Clip to the preview area; an edge that was cut off is not drawn.
         const int pw = s.PreviewWidth, ph = s.PreviewHeight;
         auto hideAll = [&] { left = top = right = bottom = false; };

@@ -8,6 +8,8 @@
 #include <locale.h>
 #include <vector>
 
+#include <wx/strconv.h>
+
 namespace {
 
 const char kMagic[] = "PVXdt";
@@ -176,13 +178,40 @@ bool IsStrictUtf8(const char* data, size_t size)
     return true;
 }
 
-// A name field: UTF-8 when the bytes are well-formed UTF-8, otherwise every
-// byte is one Latin-1 character, so a file written elsewhere still gives a
-// name and never an empty one.
-wxString DecodeName(const std::string& bytes)
+// Names are kept to Unicode scalar values: a surrogate or a code above
+// U+10FFFF has no UTF-8 form, and the toolkit's own UTF-8 conversions (text
+// fields, and file names outside the GTK program) stop at it with an
+// assertion.
+bool ScalarValues(const wxString& name)
 {
-    if (bytes.empty())
-        return wxString();
+    for (wxString::const_iterator it = name.begin(); it != name.end(); ++it) {
+        const wxUint32 c = (*it).GetValue();
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+// A name as the bytes that the file system gets for it: the toolkit's
+// file-name conversion, the one every file call of the program goes
+// through. In the GTK program that is UTF-8 in which each byte of a name
+// that is not UTF-8 stands as a private-use character, so any name a file
+// can have comes back byte for byte. Empty when the conversion has no form
+// for the name.
+std::string NameBytes(const wxString& name)
+{
+    if (name.empty() || !ScalarValues(name))
+        return std::string();
+    const wxScopedCharBuffer bytes = name.mb_str(*wxConvFileName);
+    return std::string(bytes.data(), bytes.length());
+}
+
+// The last resort for a name field whose bytes the file-name conversion
+// cannot give back: UTF-8 when they are well-formed UTF-8, otherwise every
+// byte as one Latin-1 character, so the field still gives a name and never
+// an empty one.
+wxString DecodeFallback(const std::string& bytes)
+{
     if (IsStrictUtf8(bytes.data(), bytes.size())) {
         const wxString utf8 = wxString::FromUTF8(bytes.data(), bytes.size());
         if (!utf8.empty())
@@ -193,6 +222,18 @@ wxString DecodeName(const std::string& bytes)
     for (const char c : bytes)
         latin1 += static_cast<wchar_t>(static_cast<unsigned char>(c));
     return latin1;
+}
+
+// A name field: the name whose file-name bytes the field holds, so that
+// opening it opens that very file.
+wxString DecodeName(const std::string& bytes)
+{
+    if (bytes.empty())
+        return wxString();
+    const wxString name(bytes.data(), *wxConvFileName, bytes.size());
+    if (!name.empty() && ScalarValues(name) && NameBytes(name) == bytes)
+        return name;
+    return DecodeFallback(bytes);
 }
 
 void AppendBool(std::string& text, bool value)
@@ -221,26 +262,31 @@ void AppendReal(std::string& text, double value)
 
 void AppendName(std::string& text, const wxString& name)
 {
-    const wxScopedCharBuffer utf8 = name.utf8_str();
-    text.append(utf8.data(), utf8.length());
+    std::string bytes = NameBytes(name);
+    if (bytes.empty() && !name.empty()) {
+        // No file can have this name; the text still shows what it was,
+        // each character that has no UTF-8 form as '?'.
+        for (wxString::const_iterator it = name.begin(); it != name.end(); ++it) {
+            const wxUint32 c = (*it).GetValue();
+            const bool scalar = c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+            bytes += scalar ? std::string(wxString(*it).utf8_str()) : std::string("?");
+        }
+    }
+    text += bytes;
     text += '|';
 }
 
+// Whether the name is written as bytes that read back as the same name: it
+// has a form in the file-name encoding, holds no '|' (every later field
+// would shift) and no zero byte (the text would end there).
 bool NameStorable(const wxString& name)
 {
     if (name.empty())
         return true;
-    for (wxString::const_iterator it = name.begin(); it != name.end(); ++it) {
-        const wxUint32 c = (*it).GetValue();
-        if (c == '|' || c == 0)
-            return false;
-    }
-    // A character that has no UTF-8 form (a lone surrogate) would come back
-    // as other characters.
-    const wxScopedCharBuffer utf8 = name.utf8_str();
-    if (utf8.length() == 0 || !IsStrictUtf8(utf8.data(), utf8.length()))
+    const std::string bytes = NameBytes(name);
+    if (bytes.empty() || bytes.find('|') != std::string::npos || bytes.find('\0') != std::string::npos)
         return false;
-    return DecodeName(std::string(utf8.data(), utf8.length())) == name;
+    return DecodeName(bytes) == name;
 }
 
 } // namespace

@@ -21,14 +21,16 @@ const int kSettingsFieldCount = 30;
 const size_t kMaxSettingsFileSize = size_t(1) << 20;
 
 // The one-line text of a settings file for the state: "PVXdt", the 28 values,
-// "FNL", each but the last followed by '|'. Names are stored as UTF-8, reals
-// as "%f" with '.' as the decimal point.
+// "FNL", each but the last followed by '|'. Names are stored as the bytes the
+// file system gets for them (the toolkit's file-name conversion,
+// wxConvFileName, which the GTK program sets up to give every file name back
+// byte for byte), reals as "%f" with '.' as the decimal point.
 std::string SettingsText(const PairvexState& state);
 
-// Whether SettingsText(state) reads back as the same names: no name holds a
-// '|' (every later field would shift) or a zero character (the text would
-// end there), every name converts to UTF-8, and the whole text stays within
-// kMaxSettingsFileSize.
+// Whether SettingsText(state) reads back as the same names: every name has a
+// form in the file-name encoding, which holds no '|' (every later field
+// would shift) and no zero byte (the text would end there) and reads back as
+// the same name, and the whole text stays within kMaxSettingsFileSize.
 bool SettingsNamesStorable(const PairvexState& state);
 
 // Field `index` of a settings text: the text between the index-th and the
@@ -43,8 +45,10 @@ wxString SettingsField(const wxString& text, int index);
 // field 29 is not "FNL"; otherwise fields 1 to 28 are assigned and the result
 // is true. Booleans are false only for exactly "F"; ints are read by
 // ParseIntField, the channel sources and the colour reduction keep the low
-// 8 bits of it; reals are read by ParseRealField; a name that is not UTF-8 is
-// taken byte for byte as Latin-1.
+// 8 bits of it; reals are read by ParseRealField; a name is the one whose
+// file-name bytes the field holds, so it opens that file (bytes that the
+// file-name conversion cannot give back are taken as UTF-8 when they are
+// UTF-8, else byte for byte as Latin-1).
 bool ReadSettingsText(const std::string& bytes, PairvexState& state);
 
 // A typed or stored integer: leading white space is skipped, one '+' or '-'

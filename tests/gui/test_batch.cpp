@@ -326,3 +326,49 @@ TEST_F(BatchTest, NearlyFullDiskEndsWithTheSavingMessageAndNoBrokenOutput)
         EXPECT_EQ(written.GetSize(), wxSize(40, 30));
     }
 }
+
+TEST_F(BatchTest, OutputsOverAnyInputOfTheWholeCountAreRefusedBeforeTheFirstPass)
+{
+    // A real series with a gap: left01..14 and right01..14 without number
+    // 10, and the first 3D image named left10. The passes before the gap
+    // would write left10..left18 over left11..14 and then read left10 back.
+    for (int n = 1; n <= 14; ++n) {
+        if (n == 10)
+            continue;
+        Picture(dir.File(wxString::Format(wxT("left%02d.png"), n)), 20, 10, n);
+        Picture(dir.File(wxString::Format(wxT("right%02d.png"), n)), 20, 10, 100 + n);
+    }
+    frame->LeftFileName = dir.File(wxT("left01.png"));
+    frame->RightFileName = dir.File(wxT("right01.png"));
+    frame->OutputFileName = dir.File(wxT("left10.png"));
+    frame->BatchCount = 14;
+    wxTEST_DIALOG(frame->RunBatch(), ExpectMessage(Cz(kNameMessage), Cz("Varování")));
+    EXPECT_FALSE(frame->BatchRequested);
+    EXPECT_EQ(FindBatchBox(), nullptr);
+    EXPECT_EQ(FileCount(dir), 6u + 26u);
+    EXPECT_FALSE(wxFileExists(dir.File(wxT("left10.png"))));
+    for (int n = 11; n <= 14; ++n) {
+        wxImage kept;
+        ASSERT_TRUE(kept.LoadFile(dir.File(wxString::Format(wxT("left%02d.png"), n))));
+        EXPECT_TRUE(SameBytes(kept, TestPattern(20, 10, n))) << n;
+    }
+}
+
+TEST_F(BatchTest, ASecondBatchWritesOverTheOutputsOfTheFirst)
+{
+    frame->RunBatch();
+    ASSERT_TRUE(wxFileExists(dir.File(wxT("out0011.png"))));
+    frame->OffsetX = -4;
+    frame->BatchRequested = true;
+    frame->RunBatch(); // an unexpected message fails the test
+    EXPECT_FALSE(frame->BatchRequested);
+    for (int n = 9; n <= 11; ++n) {
+        SCOPED_TRACE(n);
+        const wxString out = dir.File(wxString::Format(wxT("out%04d.png"), n));
+        wxImage written;
+        ASSERT_TRUE(written.LoadFile(out, wxBITMAP_TYPE_PNG));
+        EXPECT_TRUE(SameBytes(written,
+                              ExpectedOutput(*frame, dir.File(wxString::Format(wxT("left%04d.png"), n)),
+                                             dir.File(wxString::Format(wxT("right%04d.png"), n)), out)));
+    }
+}

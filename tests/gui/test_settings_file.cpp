@@ -2,14 +2,19 @@
 // the bytes on disk and the messages.
 #include "GuiTest.h"
 
-#include "FileLimits.h"
+#include <cstdio>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileLimits.h"
+
 #include <wx/dir.h>
 #include <wx/ffile.h>
+#include <wx/strconv.h>
 
+#include "ExpectExtra.h"
 #include "mainwindow/Czech.h"
 
 namespace {
@@ -34,6 +39,49 @@ void LoadAndFail(_PairvexFrm* frame, const wxString& path)
     wxTEST_DIALOG(frame->LoadSettings(), ExpectFileDialog(path),
                   ExpectMessage(Cz("Chyba čtení dat z disku."), wxT("Info")));
 }
+
+// Answers the next file dialog with a file given by the bytes of its name.
+// The toolkit's SetPath takes UTF-8 text only, so the name goes to the
+// native chooser itself, as a click on that file in the list would put it.
+class ExpectNativeChoice : public wxExpectModalBase<wxFileDialog, ExpectNativeChoice> {
+public:
+    explicit ExpectNativeChoice(const std::string& bytes) : m_bytes(bytes) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override
+    {
+        typedef int (*SetFilename)(void*, const char*);
+        typedef char* (*GetFilename)(void*);
+        typedef void (*Release)(void*);
+        const SetFilename set = reinterpret_cast<SetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_set_filename"));
+        const GetFilename get = reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
+        const Release release = reinterpret_cast<Release>(dlsym(RTLD_DEFAULT, "g_free"));
+        if (!set || !get || !release) {
+            ADD_FAILURE() << "no GTK file chooser in the process";
+            return wxID_CANCEL;
+        }
+        EXPECT_TRUE(set(dlg->GetHandle(), m_bytes.c_str()));
+        wxStopWatch sw;
+        for (;;) {
+            char* chosen = get(dlg->GetHandle());
+            if (chosen) {
+                EXPECT_EQ(std::string(chosen), m_bytes);
+                release(chosen);
+                break;
+            }
+            if (sw.Time() > 5000) {
+                ADD_FAILURE() << "the chooser did not take the name";
+                break;
+            }
+            wxTheApp->Yield(true);
+            wxMilliSleep(2);
+        }
+        return wxID_OK;
+    }
+
+private:
+    std::string m_bytes;
+};
 
 const char kDefaultText[] = "PVXdt|F|0|0|0.000000|1.000000|0|0|0|0||||F|F|1|2|2|95|1|0|F|F|F|0|0|F|F|F|FNL";
 } // namespace
@@ -176,4 +224,53 @@ TEST_F(SettingsFileTest, ReplacedFileKeepsItsModeAndItsOtherNames)
     ASSERT_EQ(stat(path.fn_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 2u);
     EXPECT_EQ(FolderEntries(dir.path), (std::vector<std::string>{"private.st3", "shared.st3"}));
+}
+
+TEST_F(SettingsFileTest, ANameThatIsNotUtf8KeepsNamingItsFile)
+{
+    // The program's file-name conversion keeps a byte that is not UTF-8 as a
+    // stand-in character, which turns back into the same byte.
+    const wxString standIn("caf\xE9.png", *wxConvFileName);
+    ASSERT_EQ(standIn, wxString("caf") + wxUniChar(0x1000E9) + ".png");
+
+    // A picture under a Latin-1 name.
+    const std::string leftBytes = std::string(dir.path.fn_str()) + "/caf\xE9.png";
+    ASSERT_TRUE(TestPattern(20, 10, 3).SaveFile(dir.File(wxT("plain.png")), wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(std::rename(dir.File(wxT("plain.png")).fn_str(), leftBytes.c_str()), 0);
+    const wxString left(leftBytes.c_str(), *wxConvFileName);
+
+    // Chosen in the open dialog and saved: the file holds the name's bytes.
+    wxTEST_DIALOG(Click(frame->WxButton1), ExpectNativeChoice(leftBytes));
+    ASSERT_EQ(frame->LeftFileName, left);
+    ASSERT_TRUE(frame->LeftLoaded);
+    EXPECT_TRUE(SameBytes(frame->LeftImage, TestPattern(20, 10, 3)));
+    const wxString saved = dir.File(wxT("saved.st3"));
+    Save(frame, saved);
+    EXPECT_NE(FileBytes(saved).find("|" + leftBytes + "|"), std::string::npos);
+
+    // A settings file holding those bytes gives back the name of that file.
+    const std::string text = "PVXdt|F|0|0|0.000000|1.000000|0|0|0|0|" + leftBytes +
+                             "|||T|F|1|2|2|95|1|0|F|F|F|0|0|F|F|F|FNL";
+    const wxString written = dir.File(wxT("written.st3"));
+    WriteBytes(written, text);
+    frame->ResetOptions(1);
+    frame->LeftImage = wxImage();
+    Load(frame, written);
+    EXPECT_EQ(frame->LeftFileName, left);
+    EXPECT_TRUE(wxFileExists(frame->LeftFileName));
+    EXPECT_TRUE(frame->LeftLoaded);
+
+    // Through the "Extra Functions" fields unchanged: "OK" stores the field,
+    // and the window reloads the picture from it.
+    wxTEST_DIALOG(ChooseMenu(frame, 1071), wxExpectModal<Extra>([&](Extra* dlg) {
+                      EXPECT_EQ(dlg->WxEdit1->GetValue(), left);
+                      Click(dlg->FindWindow(Extra::ID_WXBUTTON4));
+                  }));
+    EXPECT_EQ(frame->LeftFileName, left);
+    EXPECT_TRUE(SameBytes(frame->LeftImage, TestPattern(20, 10, 3)));
+
+    // Saved again, byte for byte the file that was read.
+    const wxString again = dir.File(wxT("again.st3"));
+    Save(frame, again);
+    EXPECT_EQ(FileBytes(again), text);
 }

@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <unistd.h>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/strconv.h>
+
 #include "mainwindow/Czech.h"
 #include "mainwindow/Settings.h"
 
@@ -276,6 +283,8 @@ TEST(SettingsText, ReadsValuesByTheFieldRules)
     }
 }
 
+// Outside the GTK program the toolkit's file-name conversion takes UTF-8,
+// then Latin-1, and writes UTF-8.
 TEST(SettingsText, NamesAreUtf8OrElseLatin1)
 {
     struct Case {
@@ -308,6 +317,125 @@ TEST(SettingsText, NamesAreUtf8OrElseLatin1)
         PairvexState again;
         ASSERT_TRUE(ReadSettingsText(SettingsText(s), again));
         EXPECT_EQ(again.RightFileName, s.RightFileName);
+    }
+}
+
+namespace {
+// The file-name conversion that the GTK program sets up (no
+// G_FILENAME_ENCODING, C locale): UTF-8, each byte of a name that is not
+// UTF-8 standing as the private-use character U+100000 + byte. Installed for
+// the life of the object.
+class GtkFileNames {
+public:
+    GtkFileNames() : saved_(wxConvFileName), conv_(wxT("UTF-8")) { wxConvFileName = &conv_; }
+    ~GtkFileNames() { wxConvFileName = saved_; }
+
+private:
+    wxMBConv* saved_;
+    wxConvBrokenFileNames conv_;
+};
+
+wxString Chars(std::initializer_list<wxUint32> codes)
+{
+    wxString s;
+    for (const wxUint32 c : codes)
+        s += wxUniChar(c);
+    return s;
+}
+} // namespace
+
+TEST(SettingsText, NamesKeepTheBytesOfTheirFiles)
+{
+    GtkFileNames gtk;
+    struct Case {
+        std::string bytes;
+        wxString expected;
+        bool sameBytes; // written back as read
+    };
+    const Case cases[] = {
+        {"", wxString(), true},
+        {"/pics/a b.jpg", "/pics/a b.jpg", true},
+        // UTF-8 names read as before.
+        {"/fotky/České snímky/ž.jpg", Cz("/fotky/České snímky/ž.jpg"), true},
+        {"\xF0\x9F\x93\xB7.jpg", wxString(L"\U0001F4F7.jpg"), true},
+        // A Latin-1 name: the byte that is not UTF-8 stays that byte.
+        {"/pics/caf\xE9.jpg", wxString("/pics/caf") + Chars({0x1000E9}) + ".jpg", true},
+        {"\xFF", Chars({0x1000FF}), true},
+        {"a\xC4", Chars({'a', 0x1000C4}), true},
+        {"\xC0\xAF", Chars({0x1000C0, 0x1000AF}), true},
+        // The UTF-8 form of a stand-in character is itself not taken as UTF-8.
+        {"\xF4\x80\x83\xA9", Chars({0x1000F4, 0x100080, 0x100083, 0x1000A9}), true},
+        // A surrogate, a code above U+10FFFF and a five-byte form would give
+        // characters outside Unicode: such a name is taken byte for byte as
+        // Latin-1.
+        {"\xED\xA0\x80", wxString(L"\u00ED\u00A0\u0080"), false},
+        {"\xF4\x90\x80\x80", wxString(L"\u00F4\u0090\u0080\u0080"), false},
+        {"x\xF8\x88\x80\x80\x80", wxString(L"x\u00F8\u0088\u0080\u0080\u0080"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        PairvexState s = BusyState();
+        ASSERT_TRUE(ReadSettingsText(WithField(11, c.bytes), s));
+        EXPECT_EQ(s.RightFileName, c.expected);
+        EXPECT_TRUE(SettingsNamesStorable(s));
+        const std::string text = SettingsText(s);
+        if (c.sameBytes) {
+            EXPECT_EQ(text, WithField(11, c.bytes));
+        }
+        PairvexState again;
+        ASSERT_TRUE(ReadSettingsText(text, again));
+        EXPECT_EQ(again.RightFileName, s.RightFileName);
+    }
+}
+
+TEST(SettingsText, ANameThatIsNotUtf8OpensItsFile)
+{
+    GtkFileNames gtk;
+    const wxString folder = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-names"));
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxMkdir(folder));
+    const std::string path = std::string(folder.fn_str()) + "/caf\xE9.jpg";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+
+    PairvexState s;
+    ASSERT_TRUE(ReadSettingsText(WithField(10, path), s));
+    EXPECT_TRUE(wxFileExists(s.LeftFileName));
+    EXPECT_EQ(std::string(s.LeftFileName.fn_str()), path);
+    // The same name read as Latin-1 text names another file.
+    EXPECT_FALSE(wxFileExists(folder + wxString(L"/caf\u00E9.jpg")));
+    EXPECT_EQ(SettingsText(s), WithField(10, path));
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST(SettingsText, NamesWhoseBytesReadBackOtherwiseAreNotStored)
+{
+    GtkFileNames gtk;
+    struct Case {
+        wxString name;
+        bool storable;
+    };
+    const Case cases[] = {
+        {wxString(), true},
+        {Cz("/home/uživatel/snímek 1.jpg"), true},
+        {wxString("/pics/caf") + Chars({0x1000E9}) + ".jpg", true},
+        {"/pics/a|b.jpg", false},
+        {wxString(L"a\0b", 3), false},
+        // Stand-ins for '|' and for a zero byte.
+        {Chars({'a', 0x10007C, 'b'}), false},
+        {Chars({'a', 0x100000, 'b'}), false},
+        // Stand-ins for a UTF-8 sequence read back as the character.
+        {Chars({0x1000C3, 0x1000A9}), false},
+        // No UTF-8 form.
+        {wxString(L"a\xD800" L"b"), false},
+        {Chars({'a', 0x110000}), false},
+    };
+    for (const Case& c : cases) {
+        PairvexState s;
+        s.OutputFileName = c.name;
+        EXPECT_EQ(SettingsNamesStorable(s), c.storable) << testing::PrintToString(Utf8(c.name));
+        SettingsText(s); // writes something all the same
     }
 }
 
