@@ -2,11 +2,12 @@
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/tokenzr.h>
 
 wxString ImageOpenWildcard()
 {
     return wxString::FromUTF8(
-        "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp; *.gif; *.jpg; *.png; *.jps; *.pns|"
+        "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp;*.gif;*.jpg;*.png;*.jps;*.pns|"
         "BMP soubory (*.bmp)|*.bmp|GIF soubory (*.gif)|*.gif|JPG soubory (*.jpg)|*.jpg|"
         "PNG soubory (*.png)|*.png|JPG stereo soubory (*.jps)|*.jps|PNG stereo soubory (*.pns)|*.pns");
 }
@@ -22,6 +23,30 @@ wxString SettingsWildcard()
     return wxT("ST3 soubor (*.st3)|*.st3");
 }
 
+wxString PatternsWithoutSpaces(const wxString& wildcard)
+{
+    // Descriptions and pattern lists alternate; only the lists are touched.
+    wxString result;
+    wxStringTokenizer fields(wildcard, wxT("|"), wxTOKEN_RET_EMPTY_ALL);
+    for (size_t index = 0; fields.HasMoreTokens(); ++index) {
+        const wxString field = fields.GetNextToken();
+        if (index > 0)
+            result += wxT('|');
+        if (index % 2 == 0) {
+            result += field;
+            continue;
+        }
+        wxStringTokenizer patterns(field, wxT(";"), wxTOKEN_RET_EMPTY_ALL);
+        for (bool first = true; patterns.HasMoreTokens(); first = false) {
+            wxString pattern = patterns.GetNextToken();
+            if (!first)
+                result += wxT(';');
+            result += pattern.Trim(true).Trim(false);
+        }
+    }
+    return result;
+}
+
 wxString AskForFile(const wxString& title, const wxString& remembered, const wxString& defaultExtension,
                     const wxString& wildcard, int flags)
 {
@@ -29,5 +54,8 @@ wxString AskForFile(const wxString& title, const wxString& remembered, const wxS
     const wxFileName last(remembered);
     const wxString folder = remembered.empty() ? wxString() : last.GetPath();
     const wxString name = remembered.empty() ? wxString() : last.GetFullName();
-    return wxFileSelector(title, folder, name, defaultExtension, wildcard, flags, nullptr, -1, -1);
+    // GTK keeps a space around a pattern as part of it: "*.bmp; *.jpg" would
+    // match nothing but BMP files.
+    return wxFileSelector(title, folder, name, defaultExtension, PatternsWithoutSpaces(wildcard), flags, nullptr,
+                          -1, -1);
 }

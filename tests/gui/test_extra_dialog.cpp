@@ -483,9 +483,9 @@ struct BrowseRow {
 
 const BrowseRow kBrowse[] = {
     {&Extra::WxButton6, &Extra::WxEdit1, "Vyberte soubor k otevření", false,
-     "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp; *.gif; *.jpg; *.png; *.jps; *.pns|"},
+     "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp;*.gif;*.jpg;*.png;*.jps;*.pns|"},
     {&Extra::WxButton7, &Extra::WxEdit2, "Vyberte soubor k otevření", false,
-     "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp; *.gif; *.jpg; *.png; *.jps; *.pns|"},
+     "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp;*.gif;*.jpg;*.png;*.jps;*.pns|"},
     {&Extra::WxButton8, &Extra::WxEdit3, "Vyberte jméno souboru", true, "BMP soubor (*.bmp)|*.bmp|"},
 };
 
