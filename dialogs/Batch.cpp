@@ -2,6 +2,7 @@
 
 #include <wx/icon.h>
 
+#include "dialogs/Fitting.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/PairvexFrm.h"
 
@@ -26,8 +27,8 @@ void Batch::CreateGUIControls()
     auto text = [this](int id, const wxString& label, int x, int y, const wxString& name) {
         return new wxStaticText(this, id, label, wxPoint(x, y), wxDefaultSize, 0, name);
     };
-    WxButton1 = new wxButton(this, ID_WXBUTTON1, wxT("Cancel"), wxPoint(100, 71), wxSize(132, 25), 0,
-                             wxDefaultValidator, wxT("WxButton1"));
+    WxButton1 = new TextButton(this, ID_WXBUTTON1, wxT("Cancel"), wxPoint(100, 71), wxSize(132, 25),
+                               wxT("WxButton1"));
     WxStaticText4 = text(ID_WXSTATICTEXT4, wxT("0"), 170, 43, wxT("WxStaticText4"));
     WxStaticText3 = text(ID_WXSTATICTEXT3, wxT("0"), 170, 12, wxT("WxStaticText3"));
     WxStaticText2 = text(ID_WXSTATICTEXT2, wxT("From (number of images):"), 7, 43, wxT("WxStaticText2"));
@@ -42,6 +43,9 @@ void Batch::CreateGUIControls()
     WxButton1->SetLabel(Cz("Zrušit"));
     WxStaticText1->SetLabel(Cz("Pracuji na obraze číslo:"));
     WxStaticText2->SetLabel(Cz("Z (počtu obrazů):"));
+
+    Scale = FitDialogToFont(this);
+    Centre(wxBOTH);
 }
 
 void Batch::SetText(int code, const wxString& text)

@@ -8,6 +8,8 @@
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 
+#include "mainwindow/Layout.h"
+
 class Batch : public wxDialog {
 public:
     Batch(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
@@ -29,6 +31,8 @@ public:
     wxStaticText* WxStaticText3 = nullptr;
     wxStaticText* WxStaticText2 = nullptr;
     wxStaticText* WxStaticText1 = nullptr;
+    // How the drawn geometry was scaled to the font (dialogs/Fitting.h).
+    LayoutScale Scale;
 
     void CreateGUIControls();
     // Code 3: the current image number; 4: the total. Others do nothing.
