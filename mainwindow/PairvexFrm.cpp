@@ -241,6 +241,11 @@ void _PairvexFrm::CreateGUIControls()
     SetIcon(wxIcon(Resources::WindowIcon()));
     SetSize(8, 8, 779, 431, wxSIZE_AUTO);
     Centre(wxBOTH);
+    // Setting the client size it already has makes GTK show the window at
+    // once. Otherwise the first window of the program waits for the window
+    // manager's frame sizes and is then shown laid out 2 pixels wide, which
+    // GTK reports as a critical error for the menu bar.
+    SetClientSize(GetClientSize());
     Maximize(true);
 
     WxButton1->SetLabel(Cz("Otevřít levý obraz"));
