@@ -1,6 +1,12 @@
 #include "dialogs/Batch.h"
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/apptrait.h>
 #include <wx/icon.h>
+#include <wx/scopedptr.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
 
 #include "dialogs/Fitting.h"
 #include "mainwindow/Czech.h"
@@ -54,6 +60,32 @@ void Batch::SetText(int code, const wxString& text)
         WxStaticText3->SetLabel(text);
     else if (code == TextTotal)
         WxStaticText4->SetLabel(text);
+}
+
+void Batch::ShowNow()
+{
+    bool painted = false;
+    const auto onPaint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    Bind(wxEVT_PAINT, onPaint);
+    Show(true);
+    // The window manager maps the box in its own time; give up after a
+    // while rather than hold the batch back.
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    wxScopedPtr<wxEventLoopBase> ownLoop;
+    if (!loop) {
+        ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        loop = ownLoop.get();
+    }
+    wxStopWatch waited;
+    while (!painted && waited.Time() < 2000) {
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+        if (!painted)
+            wxMilliSleep(2);
+    }
+    Unbind(wxEVT_PAINT, onPaint);
 }
 
 // Only asks; the batch loop tests the flag after each image.

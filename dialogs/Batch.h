@@ -37,6 +37,10 @@ public:
     void CreateGUIControls();
     // Code 3: the current image number; 4: the total. Others do nothing.
     void SetText(int code, const wxString& text);
+    // Shows the box and waits until it has been drawn, processing only
+    // drawing and window-state events: a click waits for the batch's own
+    // yield, and none of the main window's commands runs any earlier.
+    void ShowNow();
 
     void OnCancel(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
