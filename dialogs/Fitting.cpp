@@ -10,6 +10,16 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+namespace {
+// Whether a window is of a kind. (The toolkit's wxDynamicCast downcasts
+// before it checks, which the undefined-behaviour sanitizer reports.)
+template <class T>
+bool Is(const wxWindow* window)
+{
+    return dynamic_cast<const T*>(window) != nullptr;
+}
+} // namespace
+
 TextButton::TextButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
                        const wxSize& size, const wxString& name)
     : wxButton(parent, id, label, pos, size, 0, wxDefaultValidator, name)
@@ -28,19 +38,19 @@ wxSize TextNeed(wxWindow* control)
 {
     if (const TextButton* button = dynamic_cast<const TextButton*>(control))
         return button->NeededSize();
-    if (wxDynamicCast(control, wxBitmapButton))
+    if (Is<wxBitmapButton>(control))
         return wxSize(0, 0);
-    if (wxDynamicCast(control, wxButton) || wxDynamicCast(control, wxCheckBox))
+    if (Is<wxButton>(control) || Is<wxCheckBox>(control))
         return control->GetBestSize();
-    if (wxDynamicCast(control, wxStaticText)) {
+    if (Is<wxStaticText>(control)) {
         if (control->GetLabel().empty())
             return wxSize(0, 0);
         // The natural size, a pixel wider than the text so GTK never wraps it.
         return control->GetBestSize();
     }
-    if (wxDynamicCast(control, wxStaticBox))
+    if (Is<wxStaticBox>(control))
         return wxSize(control->GetBestSize().x, 0);
-    if (wxDynamicCast(control, wxTextCtrl))
+    if (Is<wxTextCtrl>(control))
         return wxSize(0, control->GetBestSize().y);
     return wxSize(0, 0);
 }
@@ -70,7 +80,7 @@ void StaticTextRooms(const std::vector<wxWindow*>& children, const std::vector<P
     int bottom = client.y;
     for (size_t i = 0; i < children.size(); ++i) {
         const PixelRect& s = rects[i];
-        if (i == self || (wxDynamicCast(children[i], wxStaticBox) && Encloses(s, rects[self])))
+        if (i == self || (Is<wxStaticBox>(children[i]) && Encloses(s, rects[self])))
             continue;
         const bool beside = s.y < text.y + text.height && s.y + s.height > text.y;
         const bool under = s.x < text.x + text.width && s.x + s.width > text.x;
@@ -98,7 +108,7 @@ LayoutScale FitDialogToFont(wxDialog* dialog)
         if (need.x <= 0 && need.y <= 0)
             continue;
         const PixelRect& r = rects[i];
-        if (wxDynamicCast(children[i], wxStaticText)) {
+        if (Is<wxStaticText>(children[i])) {
             StaticTextRooms(children, rects, i, client, need, xRooms, yRooms);
             continue;
         }
@@ -114,14 +124,14 @@ LayoutScale FitDialogToFont(wxDialog* dialog)
     std::vector<bool> frames;
     for (size_t i = 0; i < children.size(); ++i) {
         rects[i] = ScaleRect(rects[i], scale);
-        frames.push_back(wxDynamicCast(children[i], wxStaticBox) != nullptr);
+        frames.push_back(Is<wxStaticBox>(children[i]));
     }
     int clientHeight = ScaleLength(client.y, scale.y);
 
     // GTK draws nothing of a slider below its minimum height; it grows
     // downwards and what stands below it makes way.
     for (size_t i = 0; i < children.size(); ++i) {
-        if (!wxDynamicCast(children[i], wxSlider))
+        if (!Is<wxSlider>(children[i]))
             continue;
         const int minimum = children[i]->GetBestSize().y;
         if (rects[i].height >= minimum)
@@ -135,7 +145,7 @@ LayoutScale FitDialogToFont(wxDialog* dialog)
     for (size_t i = 0; i < children.size(); ++i) {
         const PixelRect& r = rects[i];
         // A static text keeps its natural size; only its place follows.
-        if (wxDynamicCast(children[i], wxStaticText))
+        if (Is<wxStaticText>(children[i]))
             children[i]->Move(r.x, r.y);
         else
             children[i]->SetSize(r.x, r.y, r.width, r.height);

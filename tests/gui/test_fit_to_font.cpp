@@ -14,6 +14,15 @@
 
 namespace {
 
+// Whether a window is of a kind. (The toolkit's wxDynamicCast downcasts
+// before it checks, which the undefined-behaviour sanitizer reports.)
+template <class T>
+bool Is(const wxWindow* window)
+{
+    return dynamic_cast<const T*>(window) != nullptr;
+}
+
+
 std::string Describe(wxWindow* w)
 {
     return Utf8(w->GetName() + wxT(" \"") + w->GetLabel() + wxT("\""));
@@ -44,15 +53,15 @@ void ExpectEveryTextReadsWhole(wxWindow* window)
         EXPECT_LE(need.y, r.height);
         // What GTK reports as needed covers the text itself, measured in the
         // control's own font.
-        const bool labelled = (wxDynamicCast(c, wxButton) && !wxDynamicCast(c, wxBitmapButton)) ||
-                              wxDynamicCast(c, wxCheckBox) || wxDynamicCast(c, wxStaticText);
+        const bool labelled = (Is<wxButton>(c) && !Is<wxBitmapButton>(c)) ||
+                              Is<wxCheckBox>(c) || Is<wxStaticText>(c);
         if (labelled && !c->GetLabel().empty()) {
             const wxSize extent = c->GetTextExtent(c->GetLabel());
             EXPECT_LE(extent.x, need.x);
             EXPECT_LE(extent.y, need.y);
             EXPECT_LE(extent.x, r.width);
         }
-        if (wxDynamicCast(c, wxSlider) || wxDynamicCast(c, wxCheckBox)) {
+        if (Is<wxSlider>(c) || Is<wxCheckBox>(c)) {
             EXPECT_GE(r.height, c->GetBestSize().y) << "below GTK's least height";
             EXPECT_GE(r.width, c->GetBestSize().x);
         }
@@ -62,9 +71,9 @@ void ExpectEveryTextReadsWhole(wxWindow* window)
             if (other == c)
                 continue;
             const wxRect o = other->GetRect();
-            if (wxDynamicCast(c, wxStaticBox) || wxDynamicCast(other, wxStaticBox)) {
-                const bool framed = (wxDynamicCast(other, wxStaticBox) && Encloses(o, r)) ||
-                                    (wxDynamicCast(c, wxStaticBox) && Encloses(r, o));
+            if (Is<wxStaticBox>(c) || Is<wxStaticBox>(other)) {
+                const bool framed = (Is<wxStaticBox>(other) && Encloses(o, r)) ||
+                                    (Is<wxStaticBox>(c) && Encloses(r, o));
                 if (framed || !r.Intersects(o))
                     continue;
                 // Two boxes, or a control half in a box.

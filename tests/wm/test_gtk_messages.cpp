@@ -102,7 +102,7 @@ TEST(GtkMessages, NoneFromTheStartThePairCreateAndEveryDialog)
 
     // The start, as the application object does it.
     ASSERT_TRUE(wxGetApp().OnInit());
-    _PairvexFrm* frame = wxDynamicCast(wxGetApp().GetTopWindow(), _PairvexFrm);
+    _PairvexFrm* frame = dynamic_cast<_PairvexFrm*>(wxGetApp().GetTopWindow());
     ASSERT_NE(frame, nullptr);
     wxStopWatch sw;
     while (!frame->IsMaximized() && sw.Time() < 5000)
