@@ -70,6 +70,11 @@ void Batch::ShowNow()
         event.Skip();
     };
     Bind(wxEVT_PAINT, onPaint);
+    // The main window's own repaint waits for the batch's yield, as it
+    // always did: each of its paints composes the preview anew.
+    wxWindow* owner = GetParent();
+    if (owner)
+        owner->Freeze();
     Show(true);
     // The window manager maps the box in its own time; give up after a
     // while rather than hold the batch back.
@@ -85,6 +90,8 @@ void Batch::ShowNow()
         if (!painted)
             wxMilliSleep(2);
     }
+    if (owner)
+        owner->Thaw();
     Unbind(wxEVT_PAINT, onPaint);
 }
 

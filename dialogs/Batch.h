@@ -39,7 +39,8 @@ public:
     void SetText(int code, const wxString& text);
     // Shows the box and waits until it has been drawn, processing only
     // drawing and window-state events: a click waits for the batch's own
-    // yield, and none of the main window's commands runs any earlier.
+    // yield, and none of the main window's commands, nor its repaint, runs
+    // any earlier.
     void ShowNow();
 
     void OnCancel(wxCommandEvent& event);

@@ -238,6 +238,15 @@ TEST_F(BatchTest, ProgressBoxIsPaintedBeforeTheFirstImageAndTakesNoCommandYet)
     wxCommandEvent up(wxEVT_BUTTON, frame->WxBitmapButton2->GetId());
     up.SetEventObject(frame->WxBitmapButton2);
     frame->WxBitmapButton2->GetEventHandler()->AddPendingEvent(up);
+    // The window was asked to repaint just before, as "Extra Functions"
+    // does; that paint, too, waits for the batch's yield.
+    frame->Refresh();
+    int earlyPaints = 0;
+    auto paintOfTheWindow = [&](wxPaintEvent& e) {
+        earlyPaints += frame->LeftImage.GetWidth() == 3;
+        e.Skip();
+    };
+    frame->Bind(wxEVT_PAINT, paintOfTheWindow);
     FirstBoxPaint paint([&](Batch* box) {
         EXPECT_TRUE(box->IsShownOnScreen());
         EXPECT_EQ(box->WxStaticText3->GetLabel(), wxT("1"));
@@ -248,7 +257,9 @@ TEST_F(BatchTest, ProgressBoxIsPaintedBeforeTheFirstImageAndTakesNoCommandYet)
         EXPECT_EQ(frame->OffsetY, 0);
     });
     frame->RunBatch();
+    frame->Unbind(wxEVT_PAINT, paintOfTheWindow);
     EXPECT_TRUE(paint.seen);
+    EXPECT_EQ(earlyPaints, 0);
     EXPECT_TRUE(wxFileExists(dir.File(wxT("out0011.png"))));
     EXPECT_EQ(frame->OffsetY, -5); // taken in the yield after image 1
 }
