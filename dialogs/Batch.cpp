@@ -1,8 +1,8 @@
 #include "dialogs/Batch.h"
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/icon.h>
 #include <wx/scopedptr.h>
 #include <wx/stopwatch.h>
