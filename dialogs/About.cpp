@@ -4,6 +4,7 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 
+#include "dialogs/Fitting.h"
 #include "mainwindow/Czech.h"
 #include "resources/Resources.h"
 
@@ -32,8 +33,8 @@ void About::CreateGUIControls()
                                      wxPoint(79, 47), wxDefaultSize, 0, wxT("WxStaticText2"));
     WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Pairvex Version 3.2"), wxPoint(80, 23),
                                      wxDefaultSize, 0, wxT("WxStaticText1"));
-    WxButton1 = new wxButton(this, ID_WXBUTTON1, wxT("OK"), wxPoint(269, 21), wxSize(86, 25), 0,
-                             wxDefaultValidator, wxT("WxButton1"));
+    WxButton1 = new TextButton(this, ID_WXBUTTON1, wxT("OK"), wxPoint(269, 21), wxSize(86, 25),
+                               wxT("WxButton1"));
     {
         wxBitmap logo(Resources::AboutLogo());
         staticBitmap = new wxStaticBitmap(this, ID_STATICBITMAP, logo, wxPoint(11, 22), wxSize(42, 42), 0,
@@ -48,6 +49,9 @@ void About::CreateGUIControls()
     Centre(wxBOTH);
 
     SetTitle(Cz("O programu"));
+
+    Scale = FitDialogToFont(this);
+    Centre(wxBOTH);
 }
 
 void About::OnOK(wxCommandEvent&)

@@ -7,6 +7,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "mainwindow/Layout.h"
+
 class About : public wxDialog {
 public:
     About(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
@@ -24,6 +26,8 @@ public:
     wxStaticText* WxStaticText1 = nullptr;
     wxButton* WxButton1 = nullptr;
     wxStaticBitmap* staticBitmap = nullptr;
+    // How the drawn geometry was scaled to the font (dialogs/Fitting.h).
+    LayoutScale Scale;
 
     void CreateGUIControls();
 

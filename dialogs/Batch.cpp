@@ -1,7 +1,14 @@
 #include "dialogs/Batch.h"
 
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/icon.h>
+#include <wx/scopedptr.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
 
+#include "dialogs/Fitting.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/PairvexFrm.h"
 
@@ -26,8 +33,8 @@ void Batch::CreateGUIControls()
     auto text = [this](int id, const wxString& label, int x, int y, const wxString& name) {
         return new wxStaticText(this, id, label, wxPoint(x, y), wxDefaultSize, 0, name);
     };
-    WxButton1 = new wxButton(this, ID_WXBUTTON1, wxT("Cancel"), wxPoint(100, 71), wxSize(132, 25), 0,
-                             wxDefaultValidator, wxT("WxButton1"));
+    WxButton1 = new TextButton(this, ID_WXBUTTON1, wxT("Cancel"), wxPoint(100, 71), wxSize(132, 25),
+                               wxT("WxButton1"));
     WxStaticText4 = text(ID_WXSTATICTEXT4, wxT("0"), 170, 43, wxT("WxStaticText4"));
     WxStaticText3 = text(ID_WXSTATICTEXT3, wxT("0"), 170, 12, wxT("WxStaticText3"));
     WxStaticText2 = text(ID_WXSTATICTEXT2, wxT("From (number of images):"), 7, 43, wxT("WxStaticText2"));
@@ -42,6 +49,9 @@ void Batch::CreateGUIControls()
     WxButton1->SetLabel(Cz("Zrušit"));
     WxStaticText1->SetLabel(Cz("Pracuji na obraze číslo:"));
     WxStaticText2->SetLabel(Cz("Z (počtu obrazů):"));
+
+    Scale = FitDialogToFont(this);
+    Centre(wxBOTH);
 }
 
 void Batch::SetText(int code, const wxString& text)
@@ -50,6 +60,39 @@ void Batch::SetText(int code, const wxString& text)
         WxStaticText3->SetLabel(text);
     else if (code == TextTotal)
         WxStaticText4->SetLabel(text);
+}
+
+void Batch::ShowNow()
+{
+    bool painted = false;
+    const auto onPaint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    Bind(wxEVT_PAINT, onPaint);
+    // The main window's own repaint waits for the batch's yield, as it
+    // always did: each of its paints composes the preview anew.
+    wxWindow* owner = GetParent();
+    if (owner)
+        owner->Freeze();
+    Show(true);
+    // The window manager maps the box in its own time; give up after a
+    // while rather than hold the batch back.
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    wxScopedPtr<wxEventLoopBase> ownLoop;
+    if (!loop) {
+        ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        loop = ownLoop.get();
+    }
+    wxStopWatch waited;
+    while (!painted && waited.Time() < 2000) {
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+        if (!painted)
+            wxMilliSleep(2);
+    }
+    if (owner)
+        owner->Thaw();
+    Unbind(wxEVT_PAINT, onPaint);
 }
 
 // Only asks; the batch loop tests the flag after each image.

@@ -8,6 +8,8 @@
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 
+#include "mainwindow/Layout.h"
+
 class Batch : public wxDialog {
 public:
     Batch(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
@@ -29,10 +31,17 @@ public:
     wxStaticText* WxStaticText3 = nullptr;
     wxStaticText* WxStaticText2 = nullptr;
     wxStaticText* WxStaticText1 = nullptr;
+    // How the drawn geometry was scaled to the font (dialogs/Fitting.h).
+    LayoutScale Scale;
 
     void CreateGUIControls();
     // Code 3: the current image number; 4: the total. Others do nothing.
     void SetText(int code, const wxString& text);
+    // Shows the box and waits until it has been drawn, processing only
+    // drawing and window-state events: a click waits for the batch's own
+    // yield, and none of the main window's commands, nor its repaint, runs
+    // any earlier.
+    void ShowNow();
 
     void OnCancel(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);

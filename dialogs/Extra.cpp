@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 #include <wx/icon.h>
 
+#include "dialogs/Fitting.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/FileDialogs.h"
 #include "mainwindow/Settings.h"
@@ -55,7 +56,7 @@ Extra::~Extra()
 void Extra::CreateGUIControls()
 {
     auto button = [this](int id, const wxString& label, int x, int y, int w, int h, const wxString& name) {
-        return new wxButton(this, id, label, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
+        return new TextButton(this, id, label, wxPoint(x, y), wxSize(w, h), name);
     };
     auto edit = [this](int id, const wxString& name, int x, int y, int w, int h) {
         return new wxTextCtrl(this, id, name, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
@@ -143,6 +144,9 @@ void Extra::CreateGUIControls()
     QualityBox->SetLabel(Cz("Nastavení kvality JPG"));
     BatchBox->SetLabel(Cz("Pro video/animaci/dávkové zpracování"));
     SettingsBox->SetLabel(Cz("Nahrát/uložit nastavení"));
+
+    Scale = FitDialogToFont(this);
+    Centre(wxBOTH);
 }
 
 void Extra::ShowOptions()

@@ -12,6 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "mainwindow/Layout.h"
+
 class _PairvexFrm;
 
 class Extra : public wxDialog {
@@ -98,6 +100,8 @@ public:
 
     // The main window whose options the dialog edits; not owned.
     _PairvexFrm* MainFrame = nullptr;
+    // How the drawn geometry was scaled to the font (dialogs/Fitting.h).
+    LayoutScale Scale;
 
     void CreateGUIControls();
     // Main window's options into the controls, and back.

@@ -2,6 +2,7 @@
 
 #include <wx/icon.h>
 
+#include "dialogs/Fitting.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/PairvexFrm.h"
@@ -42,7 +43,7 @@ void Spextra::CreateGUIControls()
         return new wxCheckBox(this, id, label, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
     };
     auto button = [this](int id, const wxString& label, int x, int y, int w, int h, const wxString& name) {
-        return new wxButton(this, id, label, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
+        return new TextButton(this, id, label, wxPoint(x, y), wxSize(w, h), name);
     };
     auto text = [this](int id, const wxString& label, int x, int y, const wxString& name) {
         return new wxStaticText(this, id, label, wxPoint(x, y), wxDefaultSize, 0, name);
@@ -103,6 +104,9 @@ void Spextra::CreateGUIControls()
     ResizeBox->SetLabel(Cz("Změnit velikost 3D obrazu při ukládání"));
     ColorsBox->SetLabel(Cz("Barvy"));
     SourceImagesBox->SetLabel(Cz("Zdrojové obrazy"));
+
+    Scale = FitDialogToFont(this);
+    Centre(wxBOTH);
 }
 
 void Spextra::ShowOptions()

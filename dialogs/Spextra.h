@@ -10,6 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "mainwindow/Layout.h"
+
 class _PairvexFrm;
 
 class Spextra : public wxDialog {
@@ -66,6 +68,8 @@ public:
 
     // The main window whose options the dialog edits; not owned.
     _PairvexFrm* MainFrame = nullptr;
+    // How the drawn geometry was scaled to the font (dialogs/Fitting.h).
+    LayoutScale Scale;
 
     void CreateGUIControls();
 

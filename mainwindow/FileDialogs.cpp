@@ -5,11 +5,12 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/strconv.h>
+#include <wx/tokenzr.h>
 
 wxString ImageOpenWildcard()
 {
     return wxString::FromUTF8(
-        "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp; *.gif; *.jpg; *.png; *.jps; *.pns|"
+        "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp;*.gif;*.jpg;*.png;*.jps;*.pns|"
         "BMP soubory (*.bmp)|*.bmp|GIF soubory (*.gif)|*.gif|JPG soubory (*.jpg)|*.jpg|"
         "PNG soubory (*.png)|*.png|JPG stereo soubory (*.jps)|*.jps|PNG stereo soubory (*.pns)|*.pns");
 }
@@ -23,6 +24,30 @@ wxString ImageSaveWildcard()
 wxString SettingsWildcard()
 {
     return wxT("ST3 soubor (*.st3)|*.st3");
+}
+
+wxString PatternsWithoutSpaces(const wxString& wildcard)
+{
+    // Descriptions and pattern lists alternate; only the lists are touched.
+    wxString result;
+    wxStringTokenizer fields(wildcard, wxT("|"), wxTOKEN_RET_EMPTY_ALL);
+    for (size_t index = 0; fields.HasMoreTokens(); ++index) {
+        const wxString field = fields.GetNextToken();
+        if (index > 0)
+            result += wxT('|');
+        if (index % 2 == 0) {
+            result += field;
+            continue;
+        }
+        wxStringTokenizer patterns(field, wxT(";"), wxTOKEN_RET_EMPTY_ALL);
+        for (bool first = true; patterns.HasMoreTokens(); first = false) {
+            wxString pattern = patterns.GetNextToken();
+            if (!first)
+                result += wxT(';');
+            result += pattern.Trim(true).Trim(false);
+        }
+    }
+    return result;
 }
 
 namespace {
@@ -62,7 +87,11 @@ wxString AskForFile(const wxString& title, const wxString& remembered, const wxS
     const wxString folder = remembered.empty() ? wxString() : last.GetPath();
     const wxString name = remembered.empty() ? wxString() : last.GetFullName();
     // As wxFileSelector asks, keeping hold of the dialog to read its choice.
-    const wxString filter = wildcard.empty() && !defaultExtension.empty() ? wxT("*.") + defaultExtension : wildcard;
+    // GTK keeps a space around a pattern as part of it: "*.bmp; *.jpg" would
+    // match nothing but BMP files.
+    const wxString patterns = PatternsWithoutSpaces(wildcard);
+    const wxString filter =
+        patterns.empty() && !defaultExtension.empty() ? wxT("*.") + defaultExtension : patterns;
     wxFileDialog dialog(nullptr, title, folder, name, filter, flags);
     dialog.SetFilterIndexFromExt(defaultExtension);
     if (dialog.ShowModal() != wxID_OK)

@@ -12,8 +12,13 @@ wxString ImageSaveWildcard();
 // Settings files.
 wxString SettingsWildcard();
 
+// The wildcard with the white space around each pattern of its pattern
+// lists removed; descriptions are kept as they are.
+wxString PatternsWithoutSpaces(const wxString& wildcard);
+
 // Asks for a file name; an empty result means the user cancelled. When
 // `remembered` names a file, the dialog opens in its folder with its name.
+// Every dialog's patterns go through PatternsWithoutSpaces.
 wxString AskForFile(const wxString& title, const wxString& remembered, const wxString& defaultExtension,
                     const wxString& wildcard, int flags);
 

@@ -1,7 +1,61 @@
 // Proportional layout of the main window: every position and size follows
-// from the window's outer size and the preview's share of its width.
+// from the window's outer size and the preview's share of its width. Also
+// the arithmetic that fits a window's fixed pixel geometry to its font.
 #ifndef PAIRVEX_LAYOUT_H
 #define PAIRVEX_LAYOUT_H
+
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Fitting fixed geometry to the font
+// ---------------------------------------------------------------------------
+
+// Factors by which a window's fixed geometry is scaled along each axis.
+struct LayoutScale {
+    double x = 1.0;
+    double y = 1.0;
+};
+
+// A length scaled to whole pixels.
+int ScaleLength(int length, double factor);
+
+struct PixelRect {
+    int x, y, width, height;
+};
+
+inline bool operator==(const PixelRect& a, const PixelRect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// A rectangle scaled by its edges, so that neighbours that touched still touch.
+PixelRect ScaleRect(const PixelRect& r, const LayoutScale& scale);
+
+// The room a text has along one axis at scale 1 (from `start`, `length`
+// pixels long) and what it needs there.
+struct TextRoom {
+    int start;
+    int length;
+    int need;
+};
+
+// Whether every room, scaled by its edges, holds its text at `factor`.
+bool RoomsFit(const std::vector<TextRoom>& rooms, double factor);
+
+// The factor for one axis: 1 when every text fits as drawn, otherwise the
+// least factor at which every room, unrounded, holds its text (rounding both
+// edges of a room then never takes a pixel from it).
+double AxisFactor(const std::vector<TextRoom>& rooms);
+
+// Makes room below a control that grows downwards by `by` pixels from its
+// bottom edge `atY`: what stands at or below `atY` moves down by `by`, and a
+// frame (`frames[i]` set) that reaches down past `atY` grows by `by`, so a
+// box around the control keeps holding it. Nothing else changes.
+void InsertRows(std::vector<PixelRect>& rects, const std::vector<bool>& frames, int atY, int by);
+
+// ---------------------------------------------------------------------------
+// The main window
+// ---------------------------------------------------------------------------
 
 struct LayoutPlacement {
     int id;          // control or panel id
@@ -20,8 +74,18 @@ struct MainLayout {
     LayoutPlacement items[kCount];
 };
 
-// Computes the layout for an outer size W x H and a preview fraction.
-MainLayout ComputeMainLayout(int outerWidth, int outerHeight, float previewFraction);
+// Computes the layout for an outer size W x H and a preview fraction. The
+// control column's fixed pixel steps (button heights, the picture-button
+// grid, the label's place) are scaled by `scale`; the shares of the window
+// are not.
+MainLayout ComputeMainLayout(int outerWidth, int outerHeight, float previewFraction,
+                             const LayoutScale& scale = LayoutScale());
+
+// The room of the "Size:" label left of the size row, along each axis, and
+// the height of the text buttons, at scale 1.
+const int kMainLabelRoomWidth = 46;
+const int kMainLabelRoomHeight = 17;
+const int kMainButtonHeight = 20;
 
 // The thumbnail height for a thumbnail width: seven tenths, taken from the
 // exact product with the double nearest to 0.7 (so 250 gives 174).

@@ -2,6 +2,8 @@
 // the simple commands.
 #include "mainwindow/PairvexFrm.h"
 
+#include <vector>
+
 #include <wx/dcclient.h>
 #include <wx/icon.h>
 #include <wx/imagjpeg.h>
@@ -9,6 +11,7 @@
 #include <wx/imagpng.h>
 
 #include "app/PairvexApp.h"
+#include "dialogs/Fitting.h"
 #include "mainwindow/Compose.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/IntRange.h"
@@ -164,12 +167,12 @@ void _PairvexFrm::CreateGUIControls()
         return new wxPanel(this, id, wxPoint(x, y), wxSize(w, h), wxNO_BORDER | wxTAB_TRAVERSAL, wxT("panel"));
     };
 
-    WxButton1 = new wxButton(this, ID_WXBUTTON1, wxT("Open Left Image"), wxPoint(510, 81), wxSize(122, 23), 0,
-                             wxDefaultValidator, wxT("WxButton1"));
-    WxButton2 = new wxButton(this, ID_WXBUTTON2, wxT("Open Right Image"), wxPoint(507, 133), wxSize(126, 22), 0,
-                             wxDefaultValidator, wxT("WxButton2"));
-    WxButton3 = new wxButton(this, ID_WXBUTTON3, wxT("Create 3D Image"), wxPoint(507, 157), wxSize(126, 24), 0,
-                             wxDefaultValidator, wxT("WxButton3"));
+    WxButton1 = new TextButton(this, ID_WXBUTTON1, wxT("Open Left Image"), wxPoint(510, 81), wxSize(122, 23),
+                               wxT("WxButton1"));
+    WxButton2 = new TextButton(this, ID_WXBUTTON2, wxT("Open Right Image"), wxPoint(507, 133), wxSize(126, 22),
+                               wxT("WxButton2"));
+    WxButton3 = new TextButton(this, ID_WXBUTTON3, wxT("Create 3D Image"), wxPoint(507, 157), wxSize(126, 24),
+                               wxT("WxButton3"));
     LeftThumbPanel = panel(ID_LEFTTHUMBPANEL, 497, 3, 143, 75);
     RightThumbPanel = panel(ID_RIGHTTHUMBPANEL, 497, 107, 145, 24);
     PreviewPanel = panel(ID_PREVIEWPANEL, 8, 8, 479, 390);
@@ -190,8 +193,8 @@ void _PairvexFrm::CreateGUIControls()
     WxBitmapButton15 = bitmapButton(15, ID_WXBITMAPBUTTON15, 587, 335, 25, 29);
     WxBitmapButton16 = bitmapButton(16, ID_WXBITMAPBUTTON16, 616, 337, 26, 29);
     WxBitmapButton17 = bitmapButton(17, ID_WXBITMAPBUTTON17, 646, 336, 25, 28);
-    WxButton4 = new wxButton(this, ID_WXBUTTON4, wxT("Save 3D Image"), wxPoint(502, 369), wxSize(168, 26), 0,
-                             wxDefaultValidator, wxT("WxButton4"));
+    WxButton4 = new TextButton(this, ID_WXBUTTON4, wxT("Save 3D Image"), wxPoint(502, 369), wxSize(168, 26),
+                               wxT("WxButton4"));
     WxBitmapButton18 = bitmapButton(18, ID_WXBITMAPBUTTON18, 676, 338, 22, 29);
     WxBitmapButton19 = bitmapButton(19, ID_WXBITMAPBUTTON19, 706, 337, 22, 30);
     WxBitmapButton20 = bitmapButton(20, ID_WXBITMAPBUTTON20, 734, 337, 29, 32);
@@ -239,6 +242,11 @@ void _PairvexFrm::CreateGUIControls()
     SetIcon(wxIcon(Resources::WindowIcon()));
     SetSize(8, 8, 779, 431, wxSIZE_AUTO);
     Centre(wxBOTH);
+    // Setting the client size it already has makes GTK show the window at
+    // once. Otherwise the first window of the program waits for the window
+    // manager's frame sizes and is then shown laid out 2 pixels wide, which
+    // GTK reports as a critical error for the menu bar.
+    SetClientSize(GetClientSize());
     Maximize(true);
 
     WxButton1->SetLabel(Cz("Otevřít levý obraz"));
@@ -259,6 +267,22 @@ void _PairvexFrm::CreateGUIControls()
     MainMenuBar->SetLabel(ID_MNU_SHOWHELP, Cz("Ukaž nápovědu"));
     MainMenuBar->SetLabel(ID_MNU_WEBPAGE, Cz("Webová stránka Pairvex"));
     MainMenuBar->SetLabel(ID_MNU_ABOUT, Cz("O programu"));
+
+    FitLayoutToFont();
+}
+
+void _PairvexFrm::FitLayoutToFont()
+{
+    // The layout gives the text buttons the column's width and a fixed
+    // height, and the "Size:" label the room left of the size row.
+    std::vector<TextRoom> across, down;
+    const wxSize label = TextNeed(WxStaticText1);
+    across.push_back({0, kMainLabelRoomWidth, label.x});
+    down.push_back({0, kMainLabelRoomHeight, label.y});
+    for (wxButton* button : {WxButton1, WxButton2, WxButton3, WxButton4})
+        down.push_back({0, kMainButtonHeight, TextNeed(button).y});
+    Scale.x = AxisFactor(across);
+    Scale.y = AxisFactor(down);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,7 +292,7 @@ void _PairvexFrm::CreateGUIControls()
 void _PairvexFrm::LayoutControls()
 {
     const wxSize outer = GetSize();
-    const MainLayout layout = ComputeMainLayout(outer.GetWidth(), outer.GetHeight(), PreviewFraction);
+    const MainLayout layout = ComputeMainLayout(outer.GetWidth(), outer.GetHeight(), PreviewFraction, Scale);
     PreviewWidth = layout.PreviewWidth;
     PreviewHeight = layout.PreviewHeight;
     ThumbWidth = layout.ThumbWidth;

@@ -10,6 +10,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
+#include "mainwindow/Layout.h"
 #include "mainwindow/PairvexState.h"
 
 class wxDC;
@@ -55,6 +56,10 @@ public:
     wxButton* WxButton3 = nullptr;
     wxButton* WxButton2 = nullptr;
     wxButton* WxButton1 = nullptr;
+
+    // How the control column's fixed steps are scaled to the font
+    // (dialogs/Fitting.h); set once by CreateGUIControls.
+    LayoutScale Scale;
 
     // Construction and layout.
     void CreateGUIControls();
@@ -126,6 +131,8 @@ public:
     void RunBatch();
 
 private:
+    // Sets Scale from what the labels need in the window's font.
+    void FitLayoutToFont();
     // Adds a step to an alignment member and repaints once a 3D image exists.
     void AfterAlignmentStep();
     // Steps both numbered series by `step` (previous/next pair).

@@ -11,8 +11,9 @@ void _PairvexFrm::OnExtraTools(wxCommandEvent&)
         return;
     Spextra* tools = new Spextra(this, 1, wxT("Extra2"), wxDefaultPosition, wxDefaultSize,
                                  wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
-    // Beside the main window's right edge, in screen coordinates.
-    tools->Move(GetSize().GetWidth() - 320, 40);
+    // Beside the main window's right edge, in screen coordinates; the
+    // distances grow with the dialog when it was fitted to a larger font.
+    tools->Move(GetSize().GetWidth() - ScaleLength(320, tools->Scale.x), ScaleLength(40, tools->Scale.y));
     tools->Show(true);
     ExtraToolsOpen = true;
 }

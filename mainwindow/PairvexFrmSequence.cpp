@@ -104,6 +104,10 @@ void _PairvexFrm::RunBatch()
     if (BatchCount > 0) {
         for (;;) {
             box->SetText(3, wxString::Format(wxT("%i"), i));
+            // The box is drawn before the first image, so that "Cancel" can
+            // be pressed at once; the click is taken at the first yield.
+            if (i == 1)
+                box->ShowNow();
             outcome = RunBatchPass(*this, names);
             if (outcome != BatchPassWritten)
                 break;

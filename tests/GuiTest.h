@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -19,6 +21,7 @@
 #include <wx/utils.h>
 
 #include "app/PairvexApp.h"
+#include "mainwindow/Layout.h"
 #include "mainwindow/PairvexFrm.h"
 
 // Lets the toolkit process what is queued: events, paints and idle work
@@ -260,6 +263,41 @@ template <size_t N>
 void ExpectControls(wxWindow* parent, const ControlRow (&rows)[N])
 {
     ExpectControls(parent, rows, N);
+}
+
+inline void ExpectControls(wxWindow* parent, const std::vector<ControlRow>& rows)
+{
+    ExpectControls(parent, rows.data(), rows.size());
+}
+
+// Rows as drawn, where they stand once their window was fitted to its font
+// (dialogs/Fitting.h): scaled by their edges, then, when a control grew by
+// `by` at the scaled line `atY`, moved down below it (static boxes, named
+// "groupBox", grow instead when they reach across the line).
+template <size_t N>
+std::vector<ControlRow> Fitted(const ControlRow (&rows)[N], const LayoutScale& scale, int atY = INT_MAX,
+                               int by = 0)
+{
+    std::vector<ControlRow> fitted;
+    std::vector<PixelRect> rects;
+    std::vector<bool> frames;
+    for (const ControlRow& row : rows) {
+        const PixelRect r = ScaleRect({row.x, row.y, row.w < 0 ? 0 : row.w, row.h < 0 ? 0 : row.h}, scale);
+        rects.push_back(r);
+        frames.push_back(std::string(row.name) == "groupBox");
+    }
+    InsertRows(rects, frames, atY, by);
+    for (size_t i = 0; i < N; ++i) {
+        ControlRow row = rows[i];
+        row.x = rects[i].x;
+        row.y = rects[i].y;
+        if (row.w >= 0) {
+            row.w = rects[i].width;
+            row.h = rects[i].height;
+        }
+        fitted.push_back(row);
+    }
+    return fitted;
 }
 
 // Checks that `child` stands centred over `over`.

@@ -1,10 +1,14 @@
 // The batch over numbered files made in the test, with its progress box.
+#include <functional>
+
 #include "GuiTest.h"
 
 #include "FileLimits.h"
 
 #include <wx/dir.h>
+#include <wx/eventfilter.h>
 #include <wx/ffile.h>
+#include <wx/uiaction.h>
 
 #include "ExpectExtra.h"
 #include "dialogs/Batch.h"
@@ -204,6 +208,94 @@ TEST_F(BatchTest, CancelIsTakenInTheYieldAfterTheFirstImage)
     EXPECT_TRUE(wxFileExists(dir.File(wxT("out0009.png"))));
     EXPECT_FALSE(wxFileExists(dir.File(wxT("out0010.png"))));
     EXPECT_TRUE(frame->BatchCancel);
+    EXPECT_FALSE(frame->BatchRequested);
+}
+
+// Runs `act` once, at the first paint of the batch progress box.
+class FirstBoxPaint : public wxEventFilter {
+public:
+    explicit FirstBoxPaint(std::function<void(Batch*)> act) : m_act(std::move(act)) { wxEvtHandler::AddFilter(this); }
+    ~FirstBoxPaint() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (!seen && event.GetEventType() == wxEVT_PAINT) {
+            if (Batch* box = dynamic_cast<Batch*>(event.GetEventObject())) {
+                seen = true;
+                m_act(box);
+            }
+        }
+        return Event_Skip;
+    }
+    bool seen = false;
+
+private:
+    std::function<void(Batch*)> m_act;
+};
+
+TEST_F(BatchTest, ProgressBoxIsPaintedBeforeTheFirstImageAndTakesNoCommandYet)
+{
+    frame->LeftImage = TestPattern(3, 3, 200); // what the window held before
+    // A command queued before the batch (the thick up arrow) waits for the
+    // batch's own yield, as it always did.
+    wxCommandEvent up(wxEVT_BUTTON, frame->WxBitmapButton2->GetId());
+    up.SetEventObject(frame->WxBitmapButton2);
+    frame->WxBitmapButton2->GetEventHandler()->AddPendingEvent(up);
+    // The window was asked to repaint just before, as "Extra Functions"
+    // does; that paint, too, waits for the batch's yield.
+    frame->Refresh();
+    int earlyPaints = 0;
+    auto paintOfTheWindow = [&](wxPaintEvent& e) {
+        earlyPaints += frame->LeftImage.GetWidth() == 3;
+        e.Skip();
+    };
+    frame->Bind(wxEVT_PAINT, paintOfTheWindow);
+    FirstBoxPaint paint([&](Batch* box) {
+        EXPECT_TRUE(box->IsShownOnScreen());
+        EXPECT_EQ(box->WxStaticText3->GetLabel(), wxT("1"));
+        EXPECT_EQ(box->WxStaticText4->GetLabel(), wxT("3"));
+        // Image 1 is not even loaded yet, let alone composed and written.
+        EXPECT_EQ(frame->LeftImage.GetWidth(), 3);
+        EXPECT_FALSE(wxFileExists(dir.File(wxT("out0009.png"))));
+        EXPECT_EQ(frame->OffsetY, 0);
+    });
+    frame->RunBatch();
+    frame->Unbind(wxEVT_PAINT, paintOfTheWindow);
+    EXPECT_TRUE(paint.seen);
+    EXPECT_EQ(earlyPaints, 0);
+    EXPECT_TRUE(wxFileExists(dir.File(wxT("out0011.png"))));
+    EXPECT_EQ(frame->OffsetY, -5); // taken in the yield after image 1
+}
+
+TEST_F(BatchTest, CancelClickedAsSoonAsTheBoxShowsEndsTheBatchAfterTheFirstImage)
+{
+    // Where the box's "Cancel" will stand: the box is centred over the
+    // main window.
+    wxPoint cancel;
+    {
+        Batch probe(frame, 1, wxT("Batch"), wxDefaultPosition, wxDefaultSize, wxCAPTION);
+        probe.Show();
+        Pump(50);
+        cancel = probe.WxButton1->GetScreenRect().GetPosition() + probe.WxButton1->GetSize() / 2;
+    }
+    Pump(50);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(cancel);
+    Pump(50);
+
+    frame->BatchCount = 3;
+    // A real click, the moment the box is drawn; the window system queues it
+    // until the batch lets events through.
+    FirstBoxPaint paint([&](Batch* box) {
+        EXPECT_TRUE(box->WxButton1->GetScreenRect().Contains(cancel));
+        EXPECT_FALSE(wxFileExists(dir.File(wxT("out0009.png")))); // before image 1
+        mouse.MouseClick();
+        EXPECT_FALSE(frame->BatchCancel);
+    });
+    frame->RunBatch();
+    EXPECT_TRUE(paint.seen);
+    EXPECT_TRUE(frame->BatchCancel);
+    EXPECT_TRUE(wxFileExists(dir.File(wxT("out0009.png"))));
+    EXPECT_FALSE(wxFileExists(dir.File(wxT("out0010.png"))));
     EXPECT_FALSE(frame->BatchRequested);
 }
 

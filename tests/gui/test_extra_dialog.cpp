@@ -58,10 +58,23 @@ protected:
 // Construction
 // ---------------------------------------------------------------------------
 
+// The slider grows to GTK's least height; what stands below it moves down.
+int SliderGrowth(Extra* dlg)
+{
+    return dlg->WxSlider1->GetSize().GetHeight() - ScaleLength(20, dlg->Scale.y);
+}
+
 TEST_F(ExtraTest, OpensCentredOverTheMainWindowWithItsSizeAndTitle)
 {
     Extra* dlg = NewExtra();
-    EXPECT_EQ(dlg->GetSize(), wxSize(559, 436));
+    // The Czech labels do not fit as drawn in GTK's font: the dialog is
+    // scaled along both axes. Without a window manager the outer size is the
+    // client size.
+    EXPECT_GT(dlg->Scale.x, 1.0);
+    EXPECT_GT(dlg->Scale.y, 1.0);
+    EXPECT_GT(SliderGrowth(dlg), 0);
+    EXPECT_EQ(dlg->GetSize(),
+              wxSize(ScaleLength(559, dlg->Scale.x), ScaleLength(436, dlg->Scale.y) + SliderGrowth(dlg)));
     EXPECT_EQ(dlg->GetTitle(), wxT("Extra"));
     EXPECT_EQ(dlg->GetName(), wxT("dialog"));
     EXPECT_EQ(dlg->GetId(), 1);
@@ -92,7 +105,7 @@ const ControlRow kExtraControls[] = {
     {1019, "groupBox", "Pro video/animaci/dávkové zpracování", 5, 212, 533, 130},
     {1018, "WxStaticText4", "Vysoká", 216, 182, -1, -1},
     {1017, "WxStaticText3", "Nízká", 23, 181, -1, -1},
-    {1016, "WxSlider1", nullptr, 18, 156, 236, 20},
+    {1016, "WxSlider1", nullptr, 18, 156, 236, 20}, // grows to GTK's least height
     {1015, "groupBox", "Nastavení kvality JPG", 5, 133, 255, 68},
     {1014, "WxButton5", "Storno", 424, 57, 120, 30},
     {1013, "WxButton4", "OK", 424, 11, 120, 30},
@@ -112,7 +125,13 @@ const ControlRow kExtraControls[] = {
 TEST_F(ExtraTest, EveryControlHasItsIdNameLabelAndPlace)
 {
     Extra* dlg = NewExtra();
-    ExpectControls(dlg, kExtraControls);
+    const PixelRect slider = ScaleRect({18, 156, 236, 20}, dlg->Scale);
+    std::vector<ControlRow> rows = Fitted(kExtraControls, dlg->Scale, slider.y + slider.height, SliderGrowth(dlg));
+    for (ControlRow& row : rows) {
+        if (row.id == 1016)
+            row.h = dlg->WxSlider1->GetBestSize().GetHeight();
+    }
+    ExpectControls(dlg, rows);
     // The members point at the controls of the table.
     EXPECT_EQ(dlg->WxButton13->GetId(), 1037);
     EXPECT_EQ(dlg->SettingsBox->GetId(), 1033);
@@ -483,9 +502,9 @@ struct BrowseRow {
 
 const BrowseRow kBrowse[] = {
     {&Extra::WxButton6, &Extra::WxEdit1, "Vyberte soubor k otevření", false,
-     "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp; *.gif; *.jpg; *.png; *.jps; *.pns|"},
+     "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp;*.gif;*.jpg;*.png;*.jps;*.pns|"},
     {&Extra::WxButton7, &Extra::WxEdit2, "Vyberte soubor k otevření", false,
-     "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp; *.gif; *.jpg; *.png; *.jps; *.pns|"},
+     "Obrazy (*.bmp, *.gif, *.jpg, *.png, *.jps, *.pns)|*.bmp;*.gif;*.jpg;*.png;*.jps;*.pns|"},
     {&Extra::WxButton8, &Extra::WxEdit3, "Vyberte jméno souboru", true, "BMP soubor (*.bmp)|*.bmp|"},
 };
 

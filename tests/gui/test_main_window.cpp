@@ -213,8 +213,15 @@ TEST_F(MainWindowTest, PaintLaysOutByTheOuterSize)
     EXPECT_EQ(frame->PreviewPanel->GetSize(), wxSize(747, 647));
     EXPECT_EQ(frame->WxButton1->GetPosition(), wxPoint(753, 171));
     EXPECT_EQ(frame->WxButton4->GetRect(), wxRect(753, 546, 237, 20));
-    EXPECT_EQ(frame->WxBitmapButton13->GetRect(), wxRect(970, 408, 20, 112));
     EXPECT_EQ(frame->WxStaticText1->GetPosition(), wxPoint(753, 529));
+    // "Velikost:" is wider than the room left of the size row in GTK's font,
+    // so the column's steps across are scaled; its heights fit as drawn.
+    const LayoutScale& s = frame->Scale;
+    EXPECT_GT(s.x, 1.0);
+    EXPECT_EQ(s.y, 1.0);
+    EXPECT_EQ(frame->WxBitmapButton13->GetRect(),
+              wxRect(1000 - ScaleLength(30, s.x), 408, ScaleLength(20, s.x), 112));
+    EXPECT_EQ(frame->WxBitmapButton14->GetRect(), wxRect(753 + ScaleLength(46, s.x), 523, ScaleLength(20, s.x), 20));
 }
 
 TEST_F(MainWindowTest, PaintNeverAsksForAnotherPaint)

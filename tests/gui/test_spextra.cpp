@@ -170,8 +170,13 @@ TEST_F(SpextraTest, ShowsItsControlsWithCzechLabelsAndTheEnglishTitle)
     EXPECT_EQ(tools->GetName(), wxT("dialog"));
     EXPECT_EQ(tools->GetId(), 1);
     EXPECT_EQ(tools->MainFrame, frame);
-    EXPECT_EQ(tools->GetSize(), wxSize(309, 385));
-    ExpectControls(tools, kToolControls);
+    // The Czech labels do not fit as drawn in GTK's font: the dialog is
+    // scaled along both axes. Without a window manager the outer size is the
+    // client size.
+    EXPECT_GT(tools->Scale.x, 1.0);
+    EXPECT_GT(tools->Scale.y, 1.0);
+    EXPECT_EQ(tools->GetSize(), wxSize(ScaleLength(309, tools->Scale.x), ScaleLength(385, tools->Scale.y)));
+    ExpectControls(tools, Fitted(kToolControls, tools->Scale));
     EXPECT_EQ(tools->ResizeBox->GetId(), 1006);
     EXPECT_EQ(tools->ColorsBox->GetId(), 1012);
     EXPECT_EQ(tools->SourceImagesBox->GetId(), 1013);
@@ -195,8 +200,10 @@ TEST_F(SpextraTest, StandsBesideTheMainWindowsRightEdge)
     Pump(50);
     Spextra* tools = Open();
     ASSERT_NE(tools, nullptr);
-    EXPECT_EQ(tools->GetPosition(), wxPoint(frame->GetSize().GetWidth() - 320, 40));
-    EXPECT_EQ(tools->GetPosition(), wxPoint(580, 40));
+    // The distances from the edge and the top grow with the dialog.
+    const LayoutScale& s = tools->Scale;
+    EXPECT_EQ(tools->GetPosition(), wxPoint(frame->GetSize().GetWidth() - ScaleLength(320, s.x), ScaleLength(40, s.y)));
+    EXPECT_EQ(tools->GetPosition(), wxPoint(900 - ScaleLength(320, s.x), ScaleLength(40, s.y)));
     EXPECT_TRUE(frame->ExtraToolsOpen);
 }
 
@@ -525,7 +532,8 @@ TEST_F(SpextraTest, BothWaysOfClosingEndItAndItOpensAgainAtOnce)
         ASSERT_NE(again, nullptr);
         EXPECT_NE(again, tools);
         EXPECT_TRUE(frame->ExtraToolsOpen);
-        EXPECT_EQ(again->GetPosition(), wxPoint(frame->GetSize().GetWidth() - 320, 40));
+        EXPECT_EQ(again->GetPosition(), wxPoint(frame->GetSize().GetWidth() - ScaleLength(320, again->Scale.x),
+                                                ScaleLength(40, again->Scale.y)));
         EXPECT_EQ(again->WxEdit1->GetValue(), wxT("640"));
         Pump(100);
         EXPECT_EQ(paints.count, 0);

@@ -1,6 +1,8 @@
 // Proportional layout and the aspect fit.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "mainwindow/Layout.h"
 #include "mainwindow/PairvexState.h"
 
@@ -78,6 +80,120 @@ TEST(Layout, PlacesEveryControlOfThe1000x700Window)
     EXPECT_EQ(label.x, 753);
     EXPECT_EQ(label.y, 529);
     EXPECT_FALSE(label.sized);
+}
+
+TEST(Layout, ScaledColumnStepsKeepTheGridAndTheShares)
+{
+    // Steps across scaled by 1.25, heights as drawn: the window's shares and
+    // the text buttons stay, the picture grid and the tall button widen.
+    const MainLayout l = ComputeMainLayout(1000, 700, 0.75f, {1.25, 1.0});
+    EXPECT_EQ(l.PreviewWidth, 747);
+    EXPECT_EQ(l.ThumbWidth, 237);
+    EXPECT_EQ(l.ThumbHeight, 165);
+    struct Where {
+        int id, x, y, w, h;
+    };
+    const Where expected[] = {
+        {1043, 3, 3, 747, 647},    {1041, 753, 3, 237, 165},  {1035, 753, 171, 237, 20},
+        {1062, 753, 546, 237, 20}, {1052, 753, 454, 25, 20},  {1050, 782, 454, 25, 20},
+        {1083, 811, 454, 25, 20},  {1053, 839, 454, 25, 20},  {1054, 868, 454, 25, 20},
+        {1058, 811, 523, 25, 20},  {1061, 897, 523, 25, 20},  {1084, 911, 408, 25, 20},
+        {1085, 939, 408, 25, 20},  {1074, 939, 523, 25, 20},  {1057, 962, 408, 25, 112},
+    };
+    for (const Where& e : expected) {
+        SCOPED_TRACE(e.id);
+        const LayoutPlacement& p = Find(l, e.id);
+        EXPECT_EQ(p.x, e.x);
+        EXPECT_EQ(p.y, e.y);
+        EXPECT_EQ(p.width, e.w);
+        EXPECT_EQ(p.height, e.h);
+    }
+    // The label keeps its place; its room left of the size row grew.
+    EXPECT_EQ(Find(l, 1078).x, 753);
+    EXPECT_EQ(Find(l, 1058).x - Find(l, 1078).x, ScaleLength(kMainLabelRoomWidth, 1.25));
+}
+
+TEST(Layout, ScaledHeightsMoveTheRowsBelowTheThumbnails)
+{
+    const MainLayout l = ComputeMainLayout(1000, 700, 0.75f, {1.0, 1.5});
+    const int M = 165;
+    EXPECT_EQ(Find(l, 1035).y, M + 9);
+    EXPECT_EQ(Find(l, 1035).height, 30);
+    EXPECT_EQ(Find(l, 1042).y, M + 44); // right thumbnail: 29 x 1.5 rounds up
+    EXPECT_EQ(Find(l, 1042).height, M);
+    EXPECT_EQ(Find(l, 1045).y, 2 * M + 117);
+    EXPECT_EQ(Find(l, 1062).y, 2 * M + 324);
+    EXPECT_EQ(Find(l, 1057).height, 168);
+    EXPECT_EQ(Find(l, 1078).y, 2 * M + 299); // 199 x 1.5 rounds half up
+}
+
+TEST(FitToFont, ScaleRectKeepsTouchingNeighboursTouching)
+{
+    const LayoutScale s{1.35, 1.3};
+    const PixelRect a{18, 90, 75, 25}, b{93, 90, 10, 25}, c{18, 115, 75, 25};
+    const PixelRect sa = ScaleRect(a, s), sb = ScaleRect(b, s), sc = ScaleRect(c, s);
+    EXPECT_EQ(sa.x + sa.width, sb.x);
+    EXPECT_EQ(sa.y + sa.height, sc.y);
+    EXPECT_EQ(sa, (PixelRect{24, 117, 102, 33}));
+    EXPECT_EQ(ScaleRect(a, LayoutScale()), a);
+}
+
+TEST(FitToFont, AxisKeepsItsGeometryWhenEveryTextFits)
+{
+    EXPECT_EQ(AxisFactor({}), 1.0);
+    EXPECT_EQ(AxisFactor({{14, 90, 90}, {0, 20, 19}}), 1.0);
+}
+
+TEST(FitToFont, AxisGrowsByTheLeastFactorAtWhichEveryTextFits)
+{
+    const struct {
+        std::vector<TextRoom> rooms;
+        double atLeast;
+    } cases[] = {
+        {{{0, 46, 56}}, 56.0 / 46},                    // the main window's label
+        {{{103, 81, 109}, {172, 54, 73}}, 73.0 / 54},  // the widest overflow decides
+        {{{14, 90, 80}, {161, 118, 162}}, 162.0 / 118}, // one text fits, the other does not
+        {{{1, 7, 10}, {3, 7, 10}}, 10.0 / 7},          // both edges of each room rounded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.atLeast);
+        const double f = AxisFactor(c.rooms);
+        EXPECT_NEAR(f, c.atLeast, 1e-9);
+        EXPECT_TRUE(RoomsFit(c.rooms, f));
+        EXPECT_FALSE(RoomsFit(c.rooms, c.atLeast * 0.9));
+    }
+}
+
+TEST(FitToFont, AxisGivesUpOnATextThatCanNeverFit)
+{
+    // A room of no length grows to nothing: the search stops.
+    const double f = AxisFactor({{10, 0, 5}});
+    EXPECT_GE(f, 8.0);
+    EXPECT_LT(f, 8.01);
+}
+
+TEST(FitToFont, InsertRowsMovesWhatStandsBelowAndGrowsTheBoxAround)
+{
+    // The slider of a box grows by 8 from its bottom edge at 230.
+    std::vector<PixelRect> rects = {
+        {24, 204, 319, 26},  // the slider itself: stands above the line
+        {31, 237, 49, 17},   // a label under it
+        {7, 174, 338, 89},   // the box around both
+        {7, 277, 720, 176},  // the next box, below
+        {500, 100, 80, 200}, // a control beside, reaching across the line
+        {7, 7, 300, 100},    // a box above
+        {40, 230, 10, 10},   // exactly on the line
+    };
+    const std::vector<bool> frames = {false, false, true, true, false, true, false};
+    ASSERT_EQ(frames.size(), rects.size());
+    InsertRows(rects, frames, 230, 8);
+    EXPECT_EQ(rects[0], (PixelRect{24, 204, 319, 26}));
+    EXPECT_EQ(rects[1], (PixelRect{31, 245, 49, 17}));
+    EXPECT_EQ(rects[2], (PixelRect{7, 174, 338, 97}));
+    EXPECT_EQ(rects[3], (PixelRect{7, 285, 720, 176}));
+    EXPECT_EQ(rects[4], (PixelRect{500, 100, 80, 200}));
+    EXPECT_EQ(rects[5], (PixelRect{7, 7, 300, 100}));
+    EXPECT_EQ(rects[6], (PixelRect{40, 238, 10, 10}));
 }
 
 TEST(Layout, ThumbHeightIsTheExactProductWithSevenTenths)
