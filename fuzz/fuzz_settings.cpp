@@ -18,33 +18,13 @@
 #include <wx/strconv.h>
 #include <wx/string.h>
 
+#include "FuzzCheck.h"
 #include "mainwindow/IntRange.h"
 #include "mainwindow/NumberedName.h"
 #include "mainwindow/PreviewTail.h"
 #include "mainwindow/Settings.h"
 
-// The preview tail needs no more than the state; its source comes in here
-// because this target's build lists only the settings sources.
-#include "mainwindow/PreviewTail.cpp"
-
 namespace {
-
-#define FUZZ_CHECK(cond)                                                                   \
-    do {                                                                                   \
-        if (!(cond)) {                                                                     \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                  \
-        }                                                                                  \
-    } while (0)
-
-void AbortOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                   const wxString& msg)
-{
-    std::fprintf(stderr, "toolkit assertion %s:%d in %s: %s %s\n", static_cast<const char*>(file.utf8_str()),
-                 line, static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
-                 static_cast<const char*>(msg.utf8_str()));
-    std::abort();
-}
 
 wxString Latin1(const std::string& bytes)
 {

@@ -69,6 +69,19 @@ protected:
         frame->BatchCount = 3;
         frame->BatchRequested = true;
     }
+    // Each of out0009..11 holds what a single save of its pair writes.
+    void ExpectOutputsLikeSingleSaves()
+    {
+        for (int n = 9; n <= 11; ++n) {
+            SCOPED_TRACE(n);
+            const wxString out = dir.File(wxString::Format(wxT("out%04d.png"), n));
+            wxImage written;
+            ASSERT_TRUE(written.LoadFile(out, wxBITMAP_TYPE_PNG));
+            EXPECT_TRUE(SameBytes(written,
+                                  ExpectedOutput(*frame, dir.File(wxString::Format(wxT("left%04d.png"), n)),
+                                                 dir.File(wxString::Format(wxT("right%04d.png"), n)), out)));
+        }
+    }
     TempDir dir;
 };
 
@@ -85,15 +98,7 @@ TEST_F(BatchTest, WritesOneOutputPerPairLikeASingleSave)
     EXPECT_LE(paints, 1); // one repaint, after the first image
     EXPECT_FALSE(frame->BatchRequested);
     EXPECT_EQ(FindBatchBox(), nullptr);
-    for (int n = 9; n <= 11; ++n) {
-        SCOPED_TRACE(n);
-        const wxString out = dir.File(wxString::Format(wxT("out%04d.png"), n));
-        wxImage written;
-        ASSERT_TRUE(written.LoadFile(out, wxBITMAP_TYPE_PNG));
-        EXPECT_TRUE(SameBytes(written,
-                              ExpectedOutput(*frame, dir.File(wxString::Format(wxT("left%04d.png"), n)),
-                                             dir.File(wxString::Format(wxT("right%04d.png"), n)), out)));
-    }
+    ExpectOutputsLikeSingleSaves();
     EXPECT_FALSE(wxFileExists(dir.File(wxT("out0012.png"))));
     // The window shows the last pair and still remembers the first names.
     EXPECT_EQ(frame->LeftImage.GetGreen(0, 0), 11);
@@ -454,13 +459,5 @@ TEST_F(BatchTest, ASecondBatchWritesOverTheOutputsOfTheFirst)
     frame->BatchRequested = true;
     frame->RunBatch(); // an unexpected message fails the test
     EXPECT_FALSE(frame->BatchRequested);
-    for (int n = 9; n <= 11; ++n) {
-        SCOPED_TRACE(n);
-        const wxString out = dir.File(wxString::Format(wxT("out%04d.png"), n));
-        wxImage written;
-        ASSERT_TRUE(written.LoadFile(out, wxBITMAP_TYPE_PNG));
-        EXPECT_TRUE(SameBytes(written,
-                              ExpectedOutput(*frame, dir.File(wxString::Format(wxT("left%04d.png"), n)),
-                                             dir.File(wxString::Format(wxT("right%04d.png"), n)), out)));
-    }
+    ExpectOutputsLikeSingleSaves();
 }

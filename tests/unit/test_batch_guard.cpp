@@ -18,6 +18,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include "TestFiles.h"
 #include "mainwindow/BatchWork.h"
 
 namespace {
@@ -53,19 +54,11 @@ NumberedRun Span(const std::string& prefix, int width, long long first, long lon
     return run;
 }
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-guard"));
-        wxRemoveFile(path);
-        wxMkdir(path);
-    }
-    ~TempFolder() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
-    wxString File(const wxString& name) const { return path + wxT("/") + name; }
-    std::string Bytes(const wxString& name) const { return std::string(File(name).fn_str()); }
-    wxString path;
-};
+// A name's bytes, as the system calls take them.
+std::string Bytes(const wxString& name)
+{
+    return std::string(name.fn_str());
+}
 
 void Touch(const wxString& path)
 {
@@ -212,7 +205,7 @@ TEST(BatchGuard, SeriesWithAGapIsCheckedOverTheWholeCount)
     // left01..14 and right01..14 without number 10; the first 3D image is
     // left10.jpg. The passes before the gap would write left10..left18 over
     // left11..14, and pass 10 would read its own output.
-    TempFolder dir;
+    TestFolder dir("pairvex-guard");
     for (int n = 1; n <= 14; ++n) {
         if (n == 10)
             continue;
@@ -234,10 +227,10 @@ TEST(BatchGuard, SeriesWithAGapIsCheckedOverTheWholeCount)
 
 TEST(BatchGuard, NamesAreComparedAsTheFilesTheyName)
 {
-    TempFolder dir;
+    TestFolder dir("pairvex-guard");
     ASSERT_TRUE(wxMkdir(dir.File(wxT("in"))));
     ASSERT_TRUE(wxMkdir(dir.File(wxT("out"))));
-    ASSERT_EQ(symlink(dir.Bytes(wxT("in")).c_str(), dir.Bytes(wxT("alias")).c_str()), 0);
+    ASSERT_EQ(symlink(Bytes(dir.File(wxT("in"))).c_str(), Bytes(dir.File(wxT("alias"))).c_str()), 0);
     for (int n = 1; n <= 5; ++n) {
         Touch(dir.File(wxString::Format(wxT("in/l%d.png"), n)));
         Touch(dir.File(wxString::Format(wxT("in/r%d.png"), n)));
@@ -269,7 +262,7 @@ TEST(BatchGuard, NamesAreComparedAsTheFilesTheyName)
 
 TEST(BatchGuard, LinkedOutputsAreTheInputsTheyLeadTo)
 {
-    TempFolder dir;
+    TestFolder dir("pairvex-guard");
     ASSERT_TRUE(wxMkdir(dir.File(wxT("out"))));
     for (int n = 1; n <= 9; ++n) {
         Touch(dir.File(wxString::Format(wxT("left%04d.png"), n)));
@@ -285,7 +278,7 @@ TEST(BatchGuard, LinkedOutputsAreTheInputsTheyLeadTo)
 
     // A hard link: the third output is the seventh left image.
     ASSERT_TRUE(wxRemoveFile(dir.File(wxT("out/o0003.png"))));
-    ASSERT_EQ(link(dir.Bytes(wxT("left0007.png")).c_str(), dir.Bytes(wxT("out/o0003.png")).c_str()), 0);
+    ASSERT_EQ(link(Bytes(dir.File(wxT("left0007.png"))).c_str(), Bytes(dir.File(wxT("out/o0003.png"))).c_str()), 0);
     EXPECT_TRUE(BatchOverwritesInput(Names(left, right, output), 9));
     EXPECT_TRUE(BatchOverwritesInput(Names(left, right, output), 7));
     // With six passes the seventh image is not read.
@@ -293,7 +286,7 @@ TEST(BatchGuard, LinkedOutputsAreTheInputsTheyLeadTo)
     ASSERT_TRUE(wxRemoveFile(dir.File(wxT("out/o0003.png"))));
 
     // A symbolic link to a right image, past the existing outputs.
-    ASSERT_EQ(symlink(dir.Bytes(wxT("right0002.png")).c_str(), dir.Bytes(wxT("out/o0008.png")).c_str()), 0);
+    ASSERT_EQ(symlink(Bytes(dir.File(wxT("right0002.png"))).c_str(), Bytes(dir.File(wxT("out/o0008.png"))).c_str()), 0);
     EXPECT_TRUE(BatchOverwritesInput(Names(left, right, output), 8));
     EXPECT_FALSE(BatchOverwritesInput(Names(left, right, output), 7));
 }
@@ -303,7 +296,7 @@ TEST(BatchGuard, NamesDifferingInCaseAreOtherFilesWhereTheFileSystemSaysSo)
     // Here the file system tells case apart: LEFT0003 is a file of its own,
     // existing or not. (Where it does not, LEFT0003 opens left0003, which
     // the guard finds by looking the name up.)
-    TempFolder dir;
+    TestFolder dir("pairvex-guard");
     for (int n = 1; n <= 5; ++n) {
         Touch(dir.File(wxString::Format(wxT("left%04d.png"), n)));
         Touch(dir.File(wxString::Format(wxT("right%04d.png"), n)));
@@ -314,13 +307,13 @@ TEST(BatchGuard, NamesDifferingInCaseAreOtherFilesWhereTheFileSystemSaysSo)
     Touch(dir.File(wxT("LEFT0004.PNG")));
     EXPECT_FALSE(BatchOverwritesInput(names, 5));
     // A link under the other spelling is the input it leads to.
-    ASSERT_EQ(symlink(dir.Bytes(wxT("right0002.png")).c_str(), dir.Bytes(wxT("LEFT0005.PNG")).c_str()), 0);
+    ASSERT_EQ(symlink(Bytes(dir.File(wxT("right0002.png"))).c_str(), Bytes(dir.File(wxT("LEFT0005.PNG"))).c_str()), 0);
     EXPECT_TRUE(BatchOverwritesInput(names, 5));
 }
 
 TEST(BatchGuard, HugeCountsAreDecidedWithoutListingNames)
 {
-    TempFolder dir;
+    TestFolder dir("pairvex-guard");
     // Outputs a1 + eight digits: the first, a100000000, is left image
     // number 100000000, which only a batch of that many passes reads.
     const BatchNames names = Names(dir.File(wxT("a1.jpg")), dir.File(wxT("b1.jpg")), dir.File(wxT("a100000000.jpg")));
@@ -365,7 +358,7 @@ TEST(BatchGuard, PassesEndWhereTheNumbersWouldLeaveTheIntRange)
 TEST(BatchPass, NamesPastTheIntRangeCountAsAMissingImage)
 {
     wxInitAllImageHandlers();
-    TempFolder dir;
+    TestFolder dir("pairvex-guard");
     wxImage picture(4, 3, true);
     for (const long long n : {2147483646LL, 2147483647LL}) {
         ASSERT_TRUE(picture.SaveFile(dir.File(wxString::Format(wxT("l%lld.png"), n)), wxBITMAP_TYPE_PNG));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PairFixture.h"
+#include "TestFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,49 +25,7 @@
 
 namespace {
 
-// A fresh folder under /tmp, removed with everything in it.
-struct Folder {
-    Folder()
-    {
-        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-compose"));
-        wxRemoveFile(path);
-        wxMkdir(path);
-    }
-    ~Folder() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
-    wxString File(const char* name) const { return path + wxT("/") + wxString::FromUTF8(name); }
-    // Every entry, hidden ones included, by name.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        wxDir dir(path);
-        wxString name;
-        for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
-             more = dir.GetNext(&name))
-            names.push_back(name.ToStdString());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    wxString path;
-};
-
-std::string ReadFile(const wxString& name)
-{
-    wxFFile f(name, wxT("rb"));
-    std::string bytes;
-    if (!f.IsOpened())
-        return bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = f.Read(buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, n);
-    return bytes;
-}
-
-void WriteFile(const wxString& name, const std::string& bytes)
-{
-    wxFFile f(name, wxT("wb"));
-    f.Write(bytes.data(), bytes.size());
-}
+using Folder = TestFolder;
 
 // Many colours, a different one in nearly every pixel.
 wxImage Pattern(int w, int h, int seed)
@@ -129,10 +88,10 @@ TEST(SaveTail, CropAndResizeJpegAtTheChosenQuality)
     wxImage expected = c.base.GetSubImage(wxRect(8, 4, 48, 40)).Scale(24, 20, wxIMAGE_QUALITY_NORMAL);
     expected.SetOption(wxIMAGE_OPTION_QUALITY, 40);
     ASSERT_TRUE(expected.SaveFile(folder.File("expected.jpg"), wxBITMAP_TYPE_JPEG));
-    EXPECT_EQ(ReadFile(folder.File("x.jpg")), ReadFile(folder.File("expected.jpg")));
+    EXPECT_EQ(ReadFileBytes(folder.File("x.jpg")), ReadFileBytes(folder.File("expected.jpg")));
     s.JpgQuality = 95;
     ASSERT_TRUE(ComposeAndSave(s, folder.File("y.jpg")));
-    EXPECT_NE(ReadFile(folder.File("y.jpg")), ReadFile(folder.File("expected.jpg")));
+    EXPECT_NE(ReadFileBytes(folder.File("y.jpg")), ReadFileBytes(folder.File("expected.jpg")));
 }
 
 TEST(SaveTail, PlainFormatsByExtension)
@@ -152,7 +111,7 @@ TEST(SaveTail, PlainFormatsByExtension)
     // The quality option changes nothing in a PNG file.
     s.JpgQuality = 10;
     ASSERT_TRUE(ComposeAndSave(s, folder.File("q.png")));
-    EXPECT_EQ(ReadFile(folder.File("q.png")), ReadFile(folder.File("a.png")));
+    EXPECT_EQ(ReadFileBytes(folder.File("q.png")), ReadFileBytes(folder.File("a.png")));
 }
 
 TEST(SaveTail, NamesWithoutAWriterFail)
@@ -343,10 +302,10 @@ TEST(SaveTail, ExistingFileSurvivesAFailedSave)
     PairvexState s = Pair(Pattern(30, 20, 1), Pattern(30, 20, 2));
     const std::string precious = "precious bytes\n";
     for (const char* name : {"old.gif", "old.png", "old.pns"}) {
-        WriteFile(folder.File(name), precious);
+        WriteFileBytes(folder.File(name), precious);
         s.CropRight = std::string(name) == "old.gif" ? 0 : 99; // the GIF fails on writing, the others on the crop
         EXPECT_FALSE(ComposeAndSave(s, folder.File(name))) << name;
-        EXPECT_EQ(ReadFile(folder.File(name)), precious) << name;
+        EXPECT_EQ(ReadFileBytes(folder.File(name)), precious) << name;
     }
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"old.gif", "old.png", "old.pns"}));
 }
@@ -355,7 +314,7 @@ TEST(SaveTail, SuccessReplacesTheFileAndLeavesNoTemporaryFile)
 {
     Folder folder;
     PairvexState s = Pair(Pattern(30, 20, 1), Pattern(30, 20, 2));
-    WriteFile(folder.File("out.png"), "old");
+    WriteFileBytes(folder.File("out.png"), "old");
     ASSERT_TRUE(ComposeAndSave(s, folder.File("out.png")));
     ASSERT_TRUE(ComposeAndSave(s, folder.File("out.jps")));
     EXPECT_EQ(Load(folder.File("out.png")).GetWidth(), 30);
@@ -373,7 +332,7 @@ TEST(SaveTail, SaveThroughASymbolicLinkKeepsTheLink)
 {
     Folder folder;
     PairvexState s = Pair(Pattern(30, 20, 1), Pattern(30, 20, 2));
-    WriteFile(folder.File("real.png"), "old");
+    WriteFileBytes(folder.File("real.png"), "old");
     ASSERT_EQ(symlink("real.png", folder.File("link.png").fn_str()), 0);
     ASSERT_TRUE(ComposeAndSave(s, folder.File("link.png")));
     EXPECT_TRUE(wxFileName::Exists(folder.File("link.png"), wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW));

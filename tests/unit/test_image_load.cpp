@@ -27,38 +27,16 @@
 #include <wx/wfstream.h>
 
 #include "LogCapture.h"
+#include "TestFiles.h"
 #include "mainwindow/ImageLoad.h"
 
 namespace {
 
-struct Folder {
-    Folder()
-    {
-        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-load"));
-        wxRemoveFile(path);
-        wxMkdir(path);
-    }
-    ~Folder() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
-    wxString File(const char* name) const { return path + wxT("/") + name; }
-    wxString path;
-};
+using Folder = TestFolder;
 
 void WriteBytes(const wxString& name, const std::string& bytes)
 {
-    wxFFile f(name, "wb");
-    ASSERT_TRUE(f.IsOpened());
-    if (!bytes.empty()) {
-        ASSERT_EQ(f.Write(bytes.data(), bytes.size()), bytes.size());
-    }
-}
-
-std::string ReadBytes(const wxString& name)
-{
-    wxFFile f(name, "rb");
-    std::string s(static_cast<size_t>(f.Length()), '\0');
-    if (!s.empty())
-        f.Read(&s[0], s.size());
-    return s;
+    ASSERT_TRUE(WriteFileBytes(name, bytes)) << name;
 }
 
 // A picture whose neighbouring pixels differ, with a few colours repeated
@@ -449,16 +427,16 @@ TEST(ImageLoad, CorruptedGifsNeverTakeTheProgramDown)
     Folder folder;
     const wxString good = folder.File("good.gif");
     SaveAs(WithPalette(Pattern(9, 7), 5), good, wxBITMAP_TYPE_GIF);
-    SweepCorruptions(folder.File("bad.gif"), ReadBytes(good));
+    SweepCorruptions(folder.File("bad.gif"), ReadFileBytes(good));
 }
 
 TEST(ImageLoad, CorruptedBmpAndPcxFilesNeverTakeTheProgramDown)
 {
     Folder folder;
     SaveAs(WithPalette(Pattern(6, 3), 4), folder.File("good.bmp"), wxBITMAP_TYPE_BMP);
-    SweepCorruptions(folder.File("bad.bmp"), ReadBytes(folder.File("good.bmp")).substr(0, 80));
+    SweepCorruptions(folder.File("bad.bmp"), ReadFileBytes(folder.File("good.bmp")).substr(0, 80));
     SaveAs(Pattern(4, 3), folder.File("good.pcx"), wxBITMAP_TYPE_PCX);
-    SweepCorruptions(folder.File("bad.pcx"), ReadBytes(folder.File("good.pcx")).substr(0, 128));
+    SweepCorruptions(folder.File("bad.pcx"), ReadFileBytes(folder.File("good.pcx")).substr(0, 128));
 }
 
 // ---------------------------------------------------------------------------
@@ -478,7 +456,7 @@ std::string PngClaiming(unsigned width, unsigned height)
     wxImage image = Pattern(4, 4);
     image.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_GREY_RED);
     SaveAs(image, folder.File("small.png"), wxBITMAP_TYPE_PNG);
-    std::string bytes = ReadBytes(folder.File("small.png"));
+    std::string bytes = ReadFileBytes(folder.File("small.png"));
     PutBe32(bytes, 16, width);
     PutBe32(bytes, 20, height);
     PutBe32(bytes, 29, static_cast<unsigned>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17)));
@@ -490,7 +468,7 @@ std::string JpegClaiming(unsigned width, unsigned height)
 {
     Folder folder;
     SaveAs(Pattern(8, 8), folder.File("small.jpg"), wxBITMAP_TYPE_JPEG);
-    std::string bytes = ReadBytes(folder.File("small.jpg"));
+    std::string bytes = ReadFileBytes(folder.File("small.jpg"));
     const size_t sof = bytes.find("\xff\xc0");
     EXPECT_NE(sof, std::string::npos);
     bytes[sof + 5] = static_cast<char>(height >> 8);
@@ -505,7 +483,7 @@ std::string TiffClaiming(unsigned width, unsigned height)
 {
     Folder folder;
     SaveAs(Pattern(8, 8), folder.File("small.tif"), wxBITMAP_TYPE_TIFF);
-    std::string bytes = ReadBytes(folder.File("small.tif"));
+    std::string bytes = ReadFileBytes(folder.File("small.tif"));
     EXPECT_EQ(bytes.substr(0, 2), "II");
     auto le = [&bytes](size_t at, int n) {
         unsigned v = 0;

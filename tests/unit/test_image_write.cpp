@@ -5,6 +5,7 @@
 
 #include "FileLimits.h"
 #include "PairFixture.h"
+#include "TestFiles.h"
 
 #include <csignal>
 #include <string>
@@ -21,36 +22,7 @@
 
 namespace {
 
-struct Folder {
-    Folder()
-    {
-        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-write"));
-        wxRemoveFile(path);
-        wxMkdir(path);
-    }
-    ~Folder() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
-    wxString File(const wxString& name) const { return path + wxT("/") + name; }
-    wxString path;
-};
-
-std::string ReadFile(const wxString& name)
-{
-    wxFFile f(name, wxT("rb"));
-    std::string bytes;
-    if (!f.IsOpened())
-        return bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = f.Read(buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, n);
-    return bytes;
-}
-
-void WriteFile(const wxString& name, const std::string& bytes)
-{
-    wxFFile f(name, wxT("wb"));
-    f.Write(bytes.data(), bytes.size());
-}
+using Folder = TestFolder;
 
 // A picture that compresses badly, so that every format needs some room.
 wxImage Noise(int w, int h, unsigned seed)
@@ -84,9 +56,9 @@ TEST(WriteImageFile, SameBytesAsTheToolkitsOwnSaveByName)
         wxImage reference = picture.Copy();
         reference.SetOption(wxIMAGE_OPTION_QUALITY, 70);
         ASSERT_TRUE(reference.SaveFile(toolkits.File(leaf)));
-        EXPECT_TRUE(ReadFile(ours.File(leaf)) == ReadFile(toolkits.File(leaf)));
+        EXPECT_TRUE(ReadFileBytes(ours.File(leaf)) == ReadFileBytes(toolkits.File(leaf)));
     }
-    EXPECT_NE(ReadFile(ours.File(wxT("o.xpm"))).find("static const char *o_xpm[]"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(ours.File(wxT("o.xpm"))).find("static const char *o_xpm[]"), std::string::npos);
     EXPECT_EQ(FolderEntries(ours.path).size(), 10u);
 }
 
@@ -100,13 +72,13 @@ TEST(WriteImageFile, NearlyFullDiskFailsAndKeepsTheOldFile)
     PairvexState s = Pair(Noise(200, 150, 2), Noise(200, 150, 3));
     const std::string old = "the old picture, still readable";
     for (const char* leaf : kSaveNames)
-        WriteFile(disk.File(leaf), old);
+        WriteFileBytes(disk.File(leaf), old);
     ASSERT_TRUE(disk.FillLeaving(8192));
     const std::vector<std::string> entries = FolderEntries(disk.path);
     for (const char* leaf : kSaveNames) {
         SCOPED_TRACE(leaf);
         EXPECT_FALSE(ComposeAndSave(s, disk.File(leaf)));
-        EXPECT_TRUE(ReadFile(disk.File(leaf)) == old) << ReadFile(disk.File(leaf)).size() << " bytes";
+        EXPECT_TRUE(ReadFileBytes(disk.File(leaf)) == old) << ReadFileBytes(disk.File(leaf)).size() << " bytes";
         EXPECT_EQ(FolderEntries(disk.path), entries);
     }
 }
@@ -121,7 +93,7 @@ TEST(WriteImageFile, FileSizeLimitFailsEveryFormatAndTheProgramLivesOn)
     for (const char* leaf : kSaveNames) {
         SCOPED_TRACE(leaf);
         const wxString name = folder.File(leaf);
-        WriteFile(name, old);
+        WriteFileBytes(name, old);
         const pid_t pid = fork();
         if (pid == 0) {
             signal(SIGXFSZ, SIG_DFL);
@@ -135,7 +107,7 @@ TEST(WriteImageFile, FileSizeLimitFailsEveryFormatAndTheProgramLivesOn)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
-        EXPECT_TRUE(ReadFile(name) == old) << ReadFile(name).size() << " bytes";
+        EXPECT_TRUE(ReadFileBytes(name) == old) << ReadFileBytes(name).size() << " bytes";
     }
     EXPECT_EQ(FolderEntries(folder.path).size(), sizeof kSaveNames / sizeof kSaveNames[0]);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FileLimits.h"
+#include "TestFiles.h"
 
 #include <atomic>
 #include <csignal>
@@ -23,41 +24,7 @@
 #include "mainwindow/SafeFile.h"
 
 namespace {
-struct Folder {
-    Folder()
-    {
-        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-safe"));
-        wxRemoveFile(path);
-        wxMkdir(path);
-        // Reachable for the unprivileged child processes below.
-        chmod(path.fn_str(), 0755);
-    }
-    ~Folder() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
-    wxString File(const char* name) const { return path + wxT("/") + name; }
-    size_t Count() const
-    {
-        wxArrayString files;
-        return wxDir::GetAllFiles(path, &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
-    }
-    wxString path;
-};
-
-std::string Read(const wxString& name)
-{
-    wxFFile f(name, "rb");
-    if (!f.IsOpened())
-        return std::string();
-    std::string s(static_cast<size_t>(f.Length()), '\0');
-    if (!s.empty())
-        f.Read(&s[0], s.size());
-    return s;
-}
-
-void Write(const wxString& name, const std::string& bytes)
-{
-    wxFFile f(name, "wb");
-    f.Write(bytes.data(), bytes.size());
-}
+using Folder = TestFolder;
 
 struct stat StatOf(const wxString& name)
 {
@@ -126,33 +93,33 @@ int RunSaveInChild(const std::function<bool()>& save, rlim_t limit = 0)
 
 TEST(SafeFile, WritesNewAndReplacesExistingFiles)
 {
-    Folder folder;
+    Folder folder("pairvex-safe");
     const wxString name = folder.File("a.st3");
     ASSERT_TRUE(WriteFileReplacing(name, "first"));
-    EXPECT_EQ(Read(name), "first");
+    EXPECT_EQ(ReadFileBytes(name), "first");
     ASSERT_TRUE(WriteFileReplacing(name, "second, longer"));
-    EXPECT_EQ(Read(name), "second, longer");
+    EXPECT_EQ(ReadFileBytes(name), "second, longer");
     ASSERT_TRUE(WriteFileReplacing(name, ""));
-    EXPECT_EQ(Read(name), "");
-    EXPECT_EQ(folder.Count(), 1u);
+    EXPECT_EQ(ReadFileBytes(name), "");
+    EXPECT_EQ(folder.FileCount(), 1u);
 }
 
 TEST(SafeFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
-    Folder folder;
+    Folder folder("pairvex-safe");
     const wxString name = folder.File("keep.png");
     ASSERT_TRUE(WriteFileReplacing(name, "precious"));
     EXPECT_FALSE(ReplaceFileWith(name, [](wxOutputStream& out) {
         out.Write("half", 4);
         return false;
     }));
-    EXPECT_EQ(Read(name), "precious");
-    EXPECT_EQ(folder.Count(), 1u);
+    EXPECT_EQ(ReadFileBytes(name), "precious");
+    EXPECT_EQ(folder.FileCount(), 1u);
 }
 
 TEST(SafeFile, NewFileGetsTheUsualPermissions)
 {
-    Folder folder;
+    Folder folder("pairvex-safe");
     const wxString name = folder.File("shared.st3");
     ASSERT_TRUE(WriteFileReplacing(name, "x"));
     const mode_t mask = umask(022);
@@ -164,10 +131,10 @@ TEST(SafeFile, NewFileGetsTheUsualPermissions)
 
 TEST(SafeFile, MissingFolderFails)
 {
-    Folder folder;
+    Folder folder("pairvex-safe");
     EXPECT_FALSE(WriteFileReplacing(folder.File("no/such/folder/x.st3"), "x"));
     EXPECT_FALSE(WriteFileReplacing(folder.path + wxT("/"), "x"));
-    EXPECT_EQ(folder.Count(), 0u);
+    EXPECT_EQ(folder.FileCount(), 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,7 +227,7 @@ TEST(FileSink, EveryByteArrivesThroughInterruptedAndShortWrites)
 
 TEST(FileSink, SeeksLikeTheFileItWrites)
 {
-    Folder folder;
+    Folder folder("pairvex-safe");
     const wxString name = folder.File("seek");
     const int fd = open(name.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
@@ -282,7 +249,7 @@ TEST(FileSink, SeeksLikeTheFileItWrites)
         EXPECT_TRUE(sink.Finish());
     }
     close(fd);
-    EXPECT_EQ(Read(name), std::string("aZcd\0\0\0\0yz", 10));
+    EXPECT_EQ(ReadFileBytes(name), std::string("aZcd\0\0\0\0yz", 10));
 }
 
 // ---------------------------------------------------------------------------
@@ -296,15 +263,15 @@ TEST(SafeFile, NearlyFullDiskKeepsTheOldFile)
         GTEST_SKIP() << disk.WhyNot();
     const wxString name = disk.File(wxT("settings.st3"));
     const std::string old = Bytes('o', 20000);
-    Write(name, old);
+    WriteFileBytes(name, old);
     ASSERT_TRUE(disk.FillLeaving(8192));
     const std::vector<std::string> before = FolderEntries(disk.path);
     EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)));
-    EXPECT_TRUE(Read(name) == old);
+    EXPECT_TRUE(ReadFileBytes(name) == old);
     EXPECT_EQ(FolderEntries(disk.path), before);
     // What fits is written.
     EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 3000)));
-    EXPECT_EQ(Read(name), Bytes('s', 3000));
+    EXPECT_EQ(ReadFileBytes(name), Bytes('s', 3000));
     EXPECT_EQ(FolderEntries(disk.path), before);
 }
 
@@ -312,23 +279,23 @@ TEST(SafeFile, FileSizeLimitFailsTheSaveWithoutEndingTheProgram)
 {
     // ulimit -f: the write past the limit raises SIGXFSZ, which by default
     // ends the process. The save must fail like any other instead.
-    Folder folder;
+    Folder folder("pairvex-safe");
     const wxString name = folder.File("photo.png");
-    Write(name, "old picture");
+    WriteFileBytes(name, "old picture");
     if (IsRoot()) {
         ASSERT_EQ(chown(folder.path.fn_str(), kUser, kGroup), 0);
         ASSERT_EQ(chown(name.fn_str(), kUser, kGroup), 0);
     }
     const int result = RunSaveInChild([&] { return WriteFileReplacing(name, Bytes('n', 100000)); }, 50000);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(Read(name), "old picture");
+    EXPECT_EQ(ReadFileBytes(name), "old picture");
     EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"photo.png"});
 
     // The same in this process.
     FileSizeLimit limit(50000);
     ASSERT_TRUE(limit.IsSet());
     EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 100000)));
-    EXPECT_EQ(Read(name), "old picture");
+    EXPECT_EQ(ReadFileBytes(name), "old picture");
     EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"photo.png"});
 }
 
@@ -362,7 +329,7 @@ TEST(SafeFile, ReplacingKeepsModeOwnerAndLinksAndFailingKeepsEverything)
             ASSERT_TRUE(wxMkdir(dir, 0755));
             const wxString name = dir + wxT("/photo.png");
             const wxString other = dir + wxT("/other.png");
-            Write(name, old);
+            WriteFileBytes(name, old);
             if (c.links == 2) {
                 ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
             }
@@ -381,9 +348,9 @@ TEST(SafeFile, ReplacingKeepsModeOwnerAndLinksAndFailingKeepsEverything)
             EXPECT_EQ(result, written ? 1 : 0);
 
             const struct stat after = StatOf(name);
-            EXPECT_TRUE(Read(name) == (written ? longer : old));
+            EXPECT_TRUE(ReadFileBytes(name) == (written ? longer : old));
             if (c.links == 2) {
-                EXPECT_TRUE(Read(other) == (written ? longer : old));
+                EXPECT_TRUE(ReadFileBytes(other) == (written ? longer : old));
             }
             EXPECT_EQ(after.st_mode & 07777, c.mode);
             EXPECT_EQ(after.st_nlink, static_cast<nlink_t>(c.links));
@@ -401,14 +368,14 @@ TEST(SafeFile, RootKeepsAnotherUsersOwnerAndGroup)
 {
     if (!IsRoot())
         GTEST_SKIP() << "only root may give a file to another user";
-    Folder folder;
+    Folder folder("pairvex-safe");
     const wxString name = folder.File("private.st3");
-    Write(name, "old");
+    WriteFileBytes(name, "old");
     ASSERT_EQ(chown(name.fn_str(), kUser, kOtherGroup), 0);
     ASSERT_EQ(chmod(name.fn_str(), 0640), 0);
     ASSERT_TRUE(WriteFileReplacing(name, "new"));
     const struct stat st = StatOf(name);
-    EXPECT_EQ(Read(name), "new");
+    EXPECT_EQ(ReadFileBytes(name), "new");
     EXPECT_EQ(st.st_uid, kUser);
     EXPECT_EQ(st.st_gid, kOtherGroup);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -416,19 +383,19 @@ TEST(SafeFile, RootKeepsAnotherUsersOwnerAndGroup)
 
 TEST(SafeFile, InPlaceWriteCutsALongerFileAndAFailedEncodingTouchesNothing)
 {
-    Folder folder;
+    Folder folder("pairvex-safe");
     const wxString name = folder.File("a.png"), other = folder.File("b.png");
-    Write(name, Bytes('o', 5000));
+    WriteFileBytes(name, Bytes('o', 5000));
     ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
     ASSERT_TRUE(WriteFileReplacing(name, "short"));
-    EXPECT_EQ(Read(other), "short");
+    EXPECT_EQ(ReadFileBytes(other), "short");
     EXPECT_FALSE(ReplaceFileWith(name, [](wxOutputStream& out) {
         out.Write("half", 4);
         return false;
     }));
-    EXPECT_EQ(Read(other), "short");
+    EXPECT_EQ(ReadFileBytes(other), "short");
     EXPECT_EQ(StatOf(name).st_nlink, 2u);
-    EXPECT_EQ(folder.Count(), 2u);
+    EXPECT_EQ(folder.FileCount(), 2u);
 }
 
 TEST(SafeFile, InPlaceWriteOnANearlyFullDiskKeepsTheOldBytes)
@@ -438,21 +405,21 @@ TEST(SafeFile, InPlaceWriteOnANearlyFullDiskKeepsTheOldBytes)
         GTEST_SKIP() << disk.WhyNot();
     const wxString name = disk.File(wxT("a.png")), other = disk.File(wxT("b.png"));
     const std::string old = Bytes('o', 20000);
-    Write(name, old);
+    WriteFileBytes(name, old);
     ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
     ASSERT_TRUE(disk.FillLeaving(8192));
     // Longer than the room left: refused before an old byte is overwritten.
     EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)));
-    EXPECT_TRUE(Read(other) == old);
+    EXPECT_TRUE(ReadFileBytes(other) == old);
     EXPECT_EQ(StatOf(name).st_size, 20000);
     // Shorter: needs no room.
     EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 10000)));
-    EXPECT_EQ(Read(other), Bytes('s', 10000));
+    EXPECT_EQ(ReadFileBytes(other), Bytes('s', 10000));
 }
 
 TEST(SafeFile, TargetsThatAreNoRegularFileAreRefused)
 {
-    Folder folder;
+    Folder folder("pairvex-safe");
     ASSERT_EQ(mkfifo(folder.File("fifo").fn_str(), 0644), 0);
     ASSERT_TRUE(wxMkdir(folder.File("folder")));
     ASSERT_EQ(symlink("fifo", folder.File("link-to-fifo").fn_str()), 0);
@@ -478,10 +445,10 @@ TEST(SafeFile, TargetsThatAreNoRegularFileAreRefused)
 
 TEST(SafeFile, DanglingLinkGetsItsTargetMade)
 {
-    Folder folder;
+    Folder folder("pairvex-safe");
     ASSERT_EQ(symlink("made.st3", folder.File("link.st3").fn_str()), 0);
     ASSERT_TRUE(WriteFileReplacing(folder.File("link.st3"), "content"));
-    EXPECT_EQ(Read(folder.File("made.st3")), "content");
+    EXPECT_EQ(ReadFileBytes(folder.File("made.st3")), "content");
     EXPECT_TRUE(wxFileName::Exists(folder.File("link.st3"), wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW));
 }
 
@@ -491,15 +458,15 @@ TEST(SafeFile, AnotherUsersFileInAStickyFolderIsWrittenInPlace)
     // others may write it.
     if (!IsRoot())
         GTEST_SKIP() << "needs a file of another user";
-    Folder folder;
+    Folder folder("pairvex-safe");
     const wxString dir = folder.File("shared");
     ASSERT_TRUE(wxMkdir(dir));
     ASSERT_EQ(chmod(dir.fn_str(), 01777), 0);
     const wxString name = dir + wxT("/common.st3");
-    Write(name, "old");
+    WriteFileBytes(name, "old");
     ASSERT_EQ(chmod(name.fn_str(), 0666), 0);
     EXPECT_EQ(RunSaveInChild([&] { return WriteFileReplacing(name, "new content"); }), 1);
-    EXPECT_EQ(Read(name), "new content");
+    EXPECT_EQ(ReadFileBytes(name), "new content");
     const struct stat st = StatOf(name);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
