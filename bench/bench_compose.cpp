@@ -363,6 +363,10 @@ double PeakGrowthMB(Setup setup, Work work)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        // The thread pool of the parent does not exist in a forked child,
+        // and waiting for it would wait for ever: the child works on its own
+        // thread. The buffers, and so the peak, are the same.
+        PixelThreadLimit() = 1;
         // Start the high-water mark at the present resident size.
         if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", f);

@@ -306,14 +306,17 @@ ComposeLayers MakeLayers(const PairvexState& state, int mode, bool reduceBase)
         if (!base.IsOk())
             return layers;
     }
-    if (state.RotateLeft180 && moving.IsOk()) {
+    // With a free rotation the half turn is read by the rotation itself:
+    // one full-size buffer less at the peak of a save.
+    const bool rotates = state.RotationAngle != 0 && std::isfinite(state.RotationAngle);
+    if (state.RotateLeft180 && moving.IsOk() && !rotates) {
         moving = RotateImage180(moving);
         if (!moving.IsOk())
             return layers;
     }
     if (state.RotationAngle != 0 && moving.IsOk()) {
-        if (std::isfinite(state.RotationAngle)) {
-            moving = RotateImage(moving, state.RotationAngle);
+        if (rotates) {
+            moving = RotateImage(moving, state.RotationAngle, state.RotateLeft180);
             if (!moving.IsOk())
                 return layers;
         } else {

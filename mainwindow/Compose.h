@@ -24,8 +24,9 @@ wxImage ScaleImage(const wxImage& image, int width, int height);
 wxImage RotateImage180(const wxImage& image);
 // Same result as image.Rotate(angle, wxPoint(0, 0), true, nullptr); empty
 // for an invalid image, an angle that is not finite or a result too large
-// to allocate.
-wxImage RotateImage(const wxImage& image, double angle);
+// to allocate. With `turnedFirst` the same result as rotating
+// RotateImage180(image), without making the turned copy.
+wxImage RotateImage(const wxImage& image, double angle, bool turnedFirst = false);
 
 // Brings the two images to one size when both sides are loaded and their
 // widths differ: the wider one is scaled to the other's width and height.

@@ -295,6 +295,10 @@ struct RotateGeometry {
     std::size_t srcBytes;
     double wLimit, hLimit, wLast, hLast, rowBytes;
     double p0x, p0y;
+    // A neighbour at byte offset o is read at first + step * o: first 0 and
+    // step 1 read the picture as it is, the last pixel's offset and -1 read
+    // it turned by 180 degrees without a turned copy.
+    int first, step;
 };
 
 // Four doubles or four ints at a time. Every lane does exactly the scalar
@@ -410,7 +414,7 @@ PAIRVEX_VECTOR_CLONES void RotateChunk(const RotateGeometry& g,
     // The neighbours' pixels.
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < kChunk; ++i)
-            c.word[k][i] = LoadRgb(g, c.off[k][i]);
+            c.word[k][i] = LoadRgb(g, g.first + g.step * c.off[k][i]);
 
     // The weighted means; lanes outside the picture may hold anything and
     // are kept in range before they are truncated. Small whole numbers pass
@@ -487,7 +491,7 @@ PAIRVEX_VECTOR_CLONES void RotateChunk(const RotateGeometry& g,
 
 } // namespace
 
-wxImage RotateImage(const wxImage& image, double angle)
+wxImage RotateImage(const wxImage& image, double angle, bool turnedFirst)
 {
     if (!image.IsOk() || !std::isfinite(angle))
         return wxImage();
@@ -518,8 +522,10 @@ wxImage RotateImage(const wxImage& image, double angle)
     // The toolkit would fail to allocate such a picture and assert.
     if (!RgbSizeOk(rW, rH))
         return wxImage();
-    if (!IsPlainRgb(image))
-        return image.Rotate(angle, wxPoint(0, 0), true, nullptr);
+    if (!IsPlainRgb(image) || (turnedFirst && HasHotspot(image))) {
+        const wxImage turned = turnedFirst ? RotateImage180(image) : image;
+        return turned.IsOk() ? turned.Rotate(angle, wxPoint(0, 0), true, nullptr) : wxImage();
+    }
 
     wxImage out = NewRgbImage(static_cast<int>(rW), static_cast<int>(rH));
     if (!out.IsOk())
@@ -549,6 +555,9 @@ wxImage RotateImage(const wxImage& image, double angle)
     g.rowBytes = static_cast<double>(w) * 3;
     g.p0x = p0x;
     g.p0y = p0y;
+    // A half turn keeps the size, so only where the pixels are read changes.
+    g.first = turnedFirst ? static_cast<int>(g.srcBytes - 3) : 0;
+    g.step = turnedFirst ? -1 : 1;
     // Rows are independent; each thread works through its bands with a
     // chunk buffer of its own, and is the first to touch the output rows it
     // writes, so the page faults of the fresh buffer are spread too.

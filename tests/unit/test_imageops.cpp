@@ -203,6 +203,27 @@ TEST(RotateImage, LargerPicturesMatchTheToolkit)
     }
 }
 
+// The rotation of a half-turned picture, read from the picture itself: the
+// toolkit's bytes of two quarter turns and a rotation.
+TEST(RotateImage, TurnedFirstMatchesTheToolkitsTurnThenRotation)
+{
+    const int sizes[][2] = {{1, 1}, {1, 5}, {5, 1}, {7, 5}, {64, 48}, {400, 300}};
+    unsigned seed = 300;
+    for (const auto& s : sizes) {
+        for (double angle : {0.01, -0.025, 0.5, -1.2, M_PI, 1e-7}) {
+            for (Pattern pattern : {Noise, Gradient, Blocks}) {
+                const wxImage source = MakeImage(s[0], s[1], pattern, seed++);
+                const wxImage expected = source.Rotate90(true).Rotate90(true).Rotate(angle, wxPoint(0, 0), true, nullptr);
+                EXPECT_TRUE(SameImage(expected, RotateImage(source, angle, true)))
+                    << s[0] << "x" << s[1] << " angle " << angle << " pattern " << pattern;
+            }
+        }
+    }
+    const wxImage alpha = WithAlpha(MakeImage(30, 20, Noise, 5));
+    EXPECT_TRUE(SameImage(alpha.Rotate90(true).Rotate90(true).Rotate(0.2, wxPoint(0, 0), true, nullptr),
+                          RotateImage(alpha, 0.2, true)));
+}
+
 // Pictures large enough that the passes are split over the threads (on a
 // machine with more than one core): every band must give the toolkit's bytes.
 TEST(PixelPassesOnEveryCore, MatchTheToolkit)
