@@ -415,10 +415,18 @@ bool IsJpegMagic(const unsigned char* head, std::size_t n)
 
 bool IsTiffMagic(const unsigned char* head, std::size_t n)
 {
-    return n >= 4 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-                      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42));
+    // The toolkit's test: the byte order mark alone, so BigTIFF is the TIFF
+    // handler's too.
+    return n >= 2 && ((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M'));
 }
 
+// Whether a JPEG, PNG or TIFF handler recognises the content: the very
+// bytes each of them compares.
+bool InProcessHandlerReads(wxBitmapType type, const unsigned char* head, std::size_t n)
+{
+    return type == wxBITMAP_TYPE_PNG ? IsPngMagic(head, n) : type == wxBITMAP_TYPE_JPEG ? IsJpegMagic(head, n)
+                                                                                      : IsTiffMagic(head, n);
+}
 // ---------------------------------------------------------------------------
 // Messages
 // ---------------------------------------------------------------------------
@@ -475,12 +483,6 @@ private:
 bool IsInProcessType(wxBitmapType type)
 {
     return type == wxBITMAP_TYPE_PNG || type == wxBITMAP_TYPE_JPEG || type == wxBITMAP_TYPE_TIFF;
-}
-
-bool HandlerCanRead(int fd, wxImageHandler& handler)
-{
-    FileStream file(fd);
-    return file.IsOk() && handler.CanRead(file.Stream());
 }
 
 enum DecodeOutcome { DecodeDone, DecodeFailed, DecodeRefused };
@@ -991,7 +993,7 @@ bool LoadFromDescriptor(int fd, const wxString& name, wxBitmapType type, wxImage
         }
         if (!IsInProcessType(type))
             return DecodeIsolated(fd, name, type, 0, image);
-        if (!HandlerCanRead(fd, *handler)) {
+        if (!InProcessHandlerReads(type, head, n)) {
             wxLogError(_("This is not a %s."), handler->GetName());
             return false;
         }
@@ -1008,10 +1010,7 @@ bool LoadFromDescriptor(int fd, const wxString& name, wxBitmapType type, wxImage
         wxImageHandler* handler = static_cast<wxImageHandler*>(node->GetData());
         const wxBitmapType handlerType = handler->GetType();
         if (IsInProcessType(handlerType)) {
-            const bool magic = handlerType == wxBITMAP_TYPE_PNG    ? IsPngMagic(head, n)
-                               : handlerType == wxBITMAP_TYPE_JPEG ? IsJpegMagic(head, n)
-                                                                   : IsTiffMagic(head, n);
-            if (!magic || !HandlerCanRead(fd, *handler))
+            if (!InProcessHandlerReads(handlerType, head, n))
                 continue;
             const DecodeOutcome outcome = DecodeInProcess(fd, name, handlerType, image);
             if (outcome == DecodeDone)

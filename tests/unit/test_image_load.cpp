@@ -16,6 +16,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <wx/filename.h>
 #include <wx/ffile.h>
@@ -130,6 +131,28 @@ void WriteInterlacedPng(const wxString& name, int w, int h)
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
+}
+
+// An RGB TIFF as libtiff writes it on request: "w8" BigTIFF, "wb"
+// big-endian; the toolkit writes neither.
+void WriteTiffKind(const wxString& name, const char* mode, int w, int h)
+{
+    TIFF* tif = TIFFOpen(name.fn_str(), mode);
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<unsigned char>(i * 13 + y * 7);
+        ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+    }
+    TIFFClose(tif);
 }
 
 void SaveAs(wxImage image, const wxString& name, wxBitmapType type)
@@ -271,6 +294,10 @@ TEST(ImageLoad, ValidFilesOfEveryFormatGiveTheToolkitsPicture)
     ExpectSameAsToolkit(folder.File("grey.jpg"));
     WriteInterlacedPng(folder.File("interlaced.png"), 19, 11);
     ExpectSameAsToolkit(folder.File("interlaced.png"));
+    WriteTiffKind(folder.File("big.tif"), "w8", 17, 6);
+    ExpectSameAsToolkit(folder.File("big.tif"));
+    WriteTiffKind(folder.File("motorola.tif"), "wb", 17, 6);
+    ExpectSameAsToolkit(folder.File("motorola.tif"));
     // PNM kinds the toolkit does not write: grey and ASCII.
     WriteBytes(folder.File("grey.pgm"), std::string("P5\n# grey\n3 2\n255\n") + std::string("\x01\x80\xff\x00\x10\x20", 6));
     ExpectSameAsToolkit(folder.File("grey.pgm"));
