@@ -32,7 +32,9 @@
 #include <wx/wfstream.h>
 
 #include "mainwindow/Czech.h"
+#include "mainwindow/ImageOps.h"
 #include "mainwindow/RegularFile.h"
+#include "mainwindow/SafeFile.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PAIRVEX_UNDER_ASAN 1
@@ -52,11 +54,11 @@ namespace {
 
 long long g_pixelLimit = kDefaultImagePixelLimit;
 
-// Whether a w x h picture is within the limit and within what the toolkit's
-// images can hold (INT_MAX bytes of RGB).
+// Whether a w x h picture is within the limit and one the toolkit's images
+// can hold.
 bool WithinLimits(long long width, long long height)
 {
-    return width > 0 && height > 0 && width <= g_pixelLimit / height && width <= INT_MAX / 3 / height;
+    return RgbSizeOk(width, height) && width <= g_pixelLimit / height;
 }
 int g_decodeMilliseconds = 30000;
 
@@ -559,21 +561,6 @@ void AppendText(std::string& out, const wxString& text)
     out.append(utf8.data(), utf8.length());
 }
 
-bool WriteAll(int fd, const void* data, std::size_t n)
-{
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-        const ssize_t put = write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        n -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // Keeps the child's log records for the parent to repeat.
 class RecordingLog : public wxLog {
 public:
@@ -705,17 +692,17 @@ void LimitChild()
     }
     header.textBytes = static_cast<std::uint32_t>(text.size());
 
-    bool sent = WriteAll(out, &header, sizeof header) && WriteAll(out, text.data(), text.size());
+    bool sent = WriteEvery(out, &header, sizeof header) == 0 && WriteEvery(out, text.data(), text.size()) == 0;
     if (sent && header.status == ChildLoaded) {
         for (std::uint32_t i = 0; i < header.paletteSize && sent; ++i) {
             unsigned char rgb[3];
             image.GetPalette().GetRGB(static_cast<int>(i), &rgb[0], &rgb[1], &rgb[2]);
-            sent = WriteAll(out, rgb, 3);
+            sent = WriteEvery(out, rgb, 3) == 0;
         }
         const std::size_t pixels = static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height);
-        sent = sent && WriteAll(out, image.GetData(), pixels * 3);
+        sent = sent && WriteEvery(out, image.GetData(), pixels * 3) == 0;
         if (sent && header.hasAlpha)
-            sent = WriteAll(out, image.GetAlpha(), pixels);
+            sent = WriteEvery(out, image.GetAlpha(), pixels) == 0;
     }
     _exit(sent ? 0 : 1);
 }

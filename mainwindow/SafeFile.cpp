@@ -20,25 +20,6 @@ namespace {
 
 constexpr size_t kSinkBufferSize = 64 * 1024;
 
-// Writes every byte at the descriptor's position. Returns 0, or the errno of
-// the failure.
-int WriteEvery(int fd, const char* bytes, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, std::min<size_t>(size, SSIZE_MAX));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 bool SyncFile(int fd)
 {
     while (::fsync(fd) != 0)
@@ -345,6 +326,24 @@ bool WriteInPlace(const Target& target, const std::function<bool(wxOutputStream&
 }
 
 } // namespace
+
+int WriteEvery(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, std::min<size_t>(size, SSIZE_MAX));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // FileSink

@@ -10,6 +10,10 @@
 #include <wx/stream.h>
 #include <wx/string.h>
 
+// Writes every byte to the descriptor, repeating short writes and
+// interruptions. Returns 0, or the errno of the failure.
+int WriteEvery(int fd, const void* data, size_t size);
+
 // An output stream over an open file descriptor (not owned, not closed).
 // Writes go through a buffer of its own; every write(2) is repeated over
 // short writes and interruptions. The first failure (a full disk, the
