@@ -23,6 +23,8 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "TestFiles.h"
+
 // Lowers this process's soft file-size limit (ulimit -f) while it lives: a
 // write past `bytes` fails with EFBIG, and raises SIGXFSZ, which the code
 // under test must survive on its own.
@@ -107,19 +109,5 @@ private:
     bool m_mounted = false;
     std::string m_why;
 };
-
-// Every entry of a folder, hidden ones included, sorted: shows a temporary
-// file left behind.
-inline std::vector<std::string> FolderEntries(const wxString& path)
-{
-    std::vector<std::string> names;
-    wxDir dir(path);
-    wxString name;
-    for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
-         more; more = dir.GetNext(&name))
-        names.push_back(name.ToStdString());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 #endif

@@ -20,6 +20,7 @@
 #include <wx/testing.h>
 #include <wx/utils.h>
 
+#include "TestFiles.h"
 #include "app/PairvexApp.h"
 #include "mainwindow/Layout.h"
 #include "mainwindow/PairvexFrm.h"
@@ -147,25 +148,17 @@ private:
 };
 
 // A folder of its own for a test, removed with everything in it afterwards.
-class TempDir {
+class TempDir : public TestFolder {
 public:
-    TempDir()
-    {
-        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-test"));
-        wxRemoveFile(path);
-        wxMkdir(path);
-    }
-    ~TempDir() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
     // A file of that name in the folder; `create` makes it exist (an open
     // dialog selects only files that exist).
     wxString File(const wxString& name, bool create = false) const
     {
-        const wxString full = path + wxT("/") + name;
+        const wxString full = TestFolder::File(name);
         if (create)
             wxFile(full, wxFile::write);
         return full;
     }
-    wxString path;
 };
 
 // A picture whose neighbouring pixels all differ.
@@ -307,18 +300,6 @@ inline void ExpectCentredOver(wxWindow* child, wxWindow* over)
     const wxRect d = child->GetRect();
     EXPECT_NEAR(d.x + d.width / 2, f.x + f.width / 2, 1);
     EXPECT_NEAR(d.y + d.height / 2, f.y + f.height / 2, 1);
-}
-
-// The whole content of a file, empty when it cannot be read.
-inline std::string FileBytes(const wxString& path)
-{
-    wxFile file;
-    std::string bytes;
-    if (!file.Open(path) || file.Length() <= 0)
-        return bytes;
-    bytes.resize(static_cast<size_t>(file.Length()));
-    file.Read(&bytes[0], bytes.size());
-    return bytes;
 }
 
 #endif

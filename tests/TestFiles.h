@@ -14,6 +14,20 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+// Every entry of a folder, hidden ones and folders included, by name; none
+// when the folder cannot be read.
+inline std::vector<std::string> FolderEntries(const wxString& path)
+{
+    std::vector<std::string> names;
+    wxDir dir(path);
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+         more; more = dir.GetNext(&name))
+        names.push_back(std::string(name.utf8_str().data()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A folder under /tmp, removed with everything in it afterwards. It is
 // open to every user, so that a test's unprivileged child can reach it.
 class TestFolder {
@@ -34,17 +48,7 @@ public:
     wxString File(const wxString& name) const { return path + wxT("/") + name; }
 
     // Every entry, hidden ones and folders included, by name.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        wxDir dir(path);
-        wxString name;
-        for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
-             more = dir.GetNext(&name))
-            names.push_back(std::string(name.utf8_str().data()));
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return FolderEntries(path); }
 
     // How many files, hidden ones included, the folder holds.
     size_t FileCount() const

@@ -12,12 +12,6 @@
 #include "mainwindow/Czech.h"
 
 namespace {
-void WriteBytes(const wxString& path, const std::string& bytes)
-{
-    wxFFile f(path, "wb");
-    f.Write(bytes.data(), bytes.size());
-}
-
 wxString MakeFifo(const TempDir& dir, const wxString& name)
 {
     const wxString path = dir.File(name);
@@ -72,7 +66,7 @@ TEST_F(HostileFileTest, FilesThatCrashedTheDecodersAreRefused)
     };
     for (const std::string& bytes : cases) {
         const wxString path = dir.File(wxT("photo.jpg"));
-        WriteBytes(path, bytes);
+        WriteFileBytes(path, bytes);
         OpenLeftAndFail(path);
     }
 }
@@ -94,7 +88,7 @@ TEST_F(HostileFileTest, PictureTooLargeIsRefusedNamingItsSize)
     bmp[26] = 1;
     bmp[28] = 24;
     const wxString path = dir.File(wxT("huge.bmp"));
-    WriteBytes(path, bmp);
+    WriteFileBytes(path, bmp);
     const std::string said = OpenLeftAndFail(path);
     EXPECT_NE(said.find("30000 x 20000"), std::string::npos) << said;
 }
@@ -111,7 +105,7 @@ TEST_F(HostileFileTest, FifoNamedInASettingsFileIsNotOpenedByTheReload)
 {
     const wxString fifo = MakeFifo(dir, wxT("left.jpg"));
     const wxString settings = dir.File(wxT("s.st3"));
-    WriteBytes(settings, std::string("PVXdt|F|0|0|0.000000|1.000000|0|0|0|0|") + Utf8(fifo) +
+    WriteFileBytes(settings, std::string("PVXdt|F|0|0|0.000000|1.000000|0|0|0|0|") + Utf8(fifo) +
                              "|||T|F|1|2|2|95|1|0|F|F|F|0|0|F|F|F|FNL");
     LogCapture log;
     wxTEST_DIALOG(ChooseMenu(frame, 1071), wxExpectModal<Extra>([&](Extra* d) {

@@ -84,7 +84,7 @@ TEST_F(SaveTest, JpegIsCroppedResizedAndWrittenAtTheSetQuality)
     expected.SetOption(wxIMAGE_OPTION_QUALITY, 40);
     const wxString reference = dir.File(wxT("reference.jpg"));
     ASSERT_TRUE(expected.SaveFile(reference, wxBITMAP_TYPE_JPEG));
-    EXPECT_EQ(FileBytes(path), FileBytes(reference));
+    EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(reference));
     EXPECT_EQ(FileCount(dir), 2u);
 }
 
@@ -167,7 +167,7 @@ TEST_F(SaveTest, ExistingFileSurvivesAFailedSave)
     }
     frame->CropRight = 1000; // invalid: nothing may be written
     SaveAsAndFail(frame, path);
-    EXPECT_EQ(FileBytes(path), "precious");
+    EXPECT_EQ(ReadFileBytes(path), "precious");
     EXPECT_EQ(FileCount(dir), 1u);
 
     // A valid save replaces it.
@@ -202,7 +202,7 @@ TEST_F(SaveTest, FileSizeLimitFailsEveryFormatAndKeepsTheOldFile)
             ASSERT_TRUE(limit.IsSet());
             SaveAsAndFail(frame, path);
         }
-        EXPECT_EQ(FileBytes(path), old);
+        EXPECT_EQ(ReadFileBytes(path), old);
         EXPECT_EQ(FolderEntries(dir.path), entries);
     }
 }
@@ -224,7 +224,7 @@ TEST_F(SaveTest, NearlyFullDiskFailsAndKeepsTheOldFile)
     ASSERT_TRUE(disk.FillLeaving(1024));
     const std::vector<std::string> entries = FolderEntries(disk.path);
     SaveAsAndFail(frame, path);
-    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(FolderEntries(disk.path), entries);
 }
 

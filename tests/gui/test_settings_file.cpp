@@ -18,12 +18,6 @@
 #include "mainwindow/Czech.h"
 
 namespace {
-void WriteBytes(const wxString& path, const std::string& bytes)
-{
-    wxFFile f(path, "wb");
-    f.Write(bytes.data(), bytes.size());
-}
-
 void Save(_PairvexFrm* frame, const wxString& path)
 {
     wxTEST_DIALOG(frame->SaveSettings(), ExpectFileDialog(path));
@@ -95,8 +89,8 @@ TEST_F(SettingsFileTest, DefaultsGiveTheSeventySevenByteFile)
 {
     const wxString path = dir.File(wxT("default.st3"));
     Save(frame, path);
-    EXPECT_EQ(FileBytes(path), std::string(kDefaultText));
-    EXPECT_EQ(FileBytes(path).size(), 77u);
+    EXPECT_EQ(ReadFileBytes(path), std::string(kDefaultText));
+    EXPECT_EQ(ReadFileBytes(path).size(), 77u);
 }
 
 TEST_F(SettingsFileTest, WrittenFileReadsBackEveryMember)
@@ -161,7 +155,7 @@ TEST_F(SettingsFileTest, DamagedFilesChangeNothingAndSaySo)
         frame->OffsetX = 33;
         frame->LeftFileName = wxT("/keep/me.jpg");
         const wxString path = dir.File(wxT("bad.st3"));
-        WriteBytes(path, bytes);
+        WriteFileBytes(path, bytes);
         LoadAndFail(frame, path);
         EXPECT_EQ(frame->OffsetX, 33);
         EXPECT_EQ(frame->LeftFileName, wxT("/keep/me.jpg"));
@@ -193,7 +187,7 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFileAndSaysSo)
     // A settings file goes the same way as a picture: the write past the
     // limit fails (and ends nothing), and the old file stays whole.
     const wxString path = dir.File(wxT("keep.st3"));
-    WriteBytes(path, kDefaultText);
+    WriteFileBytes(path, kDefaultText);
     frame->OffsetX = 5;
     {
         FileSizeLimit limit(20);
@@ -201,26 +195,26 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFileAndSaysSo)
         wxTEST_DIALOG(frame->SaveSettings(), ExpectFileDialog(path),
                       ExpectMessage(Cz("Chyba zápisu na disk."), wxT("Info")));
     }
-    EXPECT_EQ(FileBytes(path), std::string(kDefaultText));
+    EXPECT_EQ(ReadFileBytes(path), std::string(kDefaultText));
     EXPECT_EQ(FolderEntries(dir.path), std::vector<std::string>{"keep.st3"});
 }
 
 TEST_F(SettingsFileTest, ReplacedFileKeepsItsModeAndItsOtherNames)
 {
     const wxString path = dir.File(wxT("private.st3")), other = dir.File(wxT("shared.st3"));
-    WriteBytes(path, "old");
+    WriteFileBytes(path, "old");
     ASSERT_EQ(chmod(path.fn_str(), 0600), 0);
     Save(frame, path);
     struct stat st;
     ASSERT_EQ(stat(path.fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(FileBytes(path), std::string(kDefaultText));
+    EXPECT_EQ(ReadFileBytes(path), std::string(kDefaultText));
 
     ASSERT_EQ(link(path.fn_str(), other.fn_str()), 0);
     frame->OffsetX = 7;
     Save(frame, path);
-    EXPECT_EQ(FileBytes(other), FileBytes(path));
-    EXPECT_NE(FileBytes(other), std::string(kDefaultText));
+    EXPECT_EQ(ReadFileBytes(other), ReadFileBytes(path));
+    EXPECT_NE(ReadFileBytes(other), std::string(kDefaultText));
     ASSERT_EQ(stat(path.fn_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 2u);
     EXPECT_EQ(FolderEntries(dir.path), (std::vector<std::string>{"private.st3", "shared.st3"}));
@@ -246,13 +240,13 @@ TEST_F(SettingsFileTest, ANameThatIsNotUtf8KeepsNamingItsFile)
     EXPECT_TRUE(SameBytes(frame->LeftImage, TestPattern(20, 10, 3)));
     const wxString saved = dir.File(wxT("saved.st3"));
     Save(frame, saved);
-    EXPECT_NE(FileBytes(saved).find("|" + leftBytes + "|"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(saved).find("|" + leftBytes + "|"), std::string::npos);
 
     // A settings file holding those bytes gives back the name of that file.
     const std::string text = "PVXdt|F|0|0|0.000000|1.000000|0|0|0|0|" + leftBytes +
                              "|||T|F|1|2|2|95|1|0|F|F|F|0|0|F|F|F|FNL";
     const wxString written = dir.File(wxT("written.st3"));
-    WriteBytes(written, text);
+    WriteFileBytes(written, text);
     frame->ResetOptions(1);
     frame->LeftImage = wxImage();
     Load(frame, written);
@@ -272,5 +266,5 @@ TEST_F(SettingsFileTest, ANameThatIsNotUtf8KeepsNamingItsFile)
     // Saved again, byte for byte the file that was read.
     const wxString again = dir.File(wxT("again.st3"));
     Save(frame, again);
-    EXPECT_EQ(FileBytes(again), text);
+    EXPECT_EQ(ReadFileBytes(again), text);
 }
