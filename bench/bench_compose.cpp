@@ -102,6 +102,18 @@ void BM_PreviewUncached(benchmark::State& st)
 }
 BENCHMARK(BM_PreviewUncached)->Arg(0)->Arg(10)->ArgName("angle_mrad")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// No rotation and a rotation of 0.01 on every core, and the rotation on
+// one thread.
+void AnglesAndThreads(benchmark::internal::Benchmark* b)
+{
+    b->Args({0, 0})
+        ->Args({10, 0})
+        ->Args({10, 1})
+        ->ArgNames({"angle_mrad", "threads"})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
 // The first preview after "Create 3D Image" or a new pair: nothing kept.
 void BM_PreviewFirst(benchmark::State& st)
 {
@@ -115,13 +127,7 @@ void BM_PreviewFirst(benchmark::State& st)
     }
     state.ForgetPreview();
 }
-BENCHMARK(BM_PreviewFirst)
-    ->Args({0, 0})
-    ->Args({10, 0})
-    ->Args({10, 1})
-    ->ArgNames({"angle_mrad", "threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_PreviewFirst)->Apply(AnglesAndThreads);
 
 // A repaint after a shift button: the kept images are mixed again.
 void BM_PreviewAfterShift(benchmark::State& st)
@@ -137,13 +143,7 @@ void BM_PreviewAfterShift(benchmark::State& st)
     }
     state.ForgetPreview();
 }
-BENCHMARK(BM_PreviewAfterShift)
-    ->Args({0, 0})
-    ->Args({10, 0})
-    ->Args({10, 1})
-    ->ArgNames({"angle_mrad", "threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_PreviewAfterShift)->Apply(AnglesAndThreads);
 
 // The 1:1 view: the first paint turns and rotates at full size; a repaint
 // after a shift or a page mixes only the 1400 x 1000 part on the panel.
