@@ -429,30 +429,40 @@ bool InProcessHandlerReads(wxBitmapType type, const unsigned char* head, std::si
     return type == wxBITMAP_TYPE_PNG ? IsPngMagic(head, n) : type == wxBITMAP_TYPE_JPEG ? IsJpegMagic(head, n)
                                                                                       : IsTiffMagic(head, n);
 }
+
 // ---------------------------------------------------------------------------
 // Messages
 // ---------------------------------------------------------------------------
 
-void LogTooLarge(const wxString& name, long long width, long long height)
+// One open: the file's name and why the program itself refused it. The
+// reason is logged after the toolkit's own failure line, so that the
+// message box shows it first and keeps that line among the details.
+struct Open {
+    const wxString& name;
+    wxString reason;
+};
+
+void RefuseTooLarge(Open& open, long long width, long long height)
 {
-    wxLogError(Cz("Obraz v souboru „%s“ má %lld x %lld bodů, víc než %lld milionů bodů, které program otevře."), name,
-               width, height, ImagePixelLimit() / 1000000);
+    open.reason = wxString::Format(
+        Cz("Obraz v souboru „%s“ má %lld x %lld bodů, víc než %lld milionů bodů, které program otevře."), open.name,
+        width, height, ImagePixelLimit() / 1000000);
 }
 
-void LogNoPixels(const wxString& name)
+void RefuseNoPixels(Open& open)
 {
-    wxLogError(Cz("Obraz v souboru „%s“ nemá žádné body."), name);
+    open.reason = wxString::Format(Cz("Obraz v souboru „%s“ nemá žádné body."), open.name);
 }
 
-// Whether a picture of that size may be opened; logs the refusal.
-bool SizeAccepted(const wxString& name, long long width, long long height)
+// Whether a picture of that size may be opened.
+bool SizeAccepted(Open& open, long long width, long long height)
 {
     if (width <= 0 || height <= 0) {
-        LogNoPixels(name);
+        RefuseNoPixels(open);
         return false;
     }
     if (!WithinLimits(width, height)) {
-        LogTooLarge(name, width, height);
+        RefuseTooLarge(open, width, height);
         return false;
     }
     return true;
@@ -492,7 +502,7 @@ enum DecodeOutcome { DecodeDone, DecodeFailed, DecodeRefused };
 // JPEG, PNG or TIFF content: the header's size is checked, then the
 // toolkit's handler decodes. A refusal ends the open; a failure lets the
 // next handler try, as the toolkit's own load does.
-DecodeOutcome DecodeInProcess(int fd, const wxString& name, wxBitmapType type, wxImage& image)
+DecodeOutcome DecodeInProcess(int fd, Open& open, wxBitmapType type, wxImage& image)
 {
     long long width = 0, height = 0;
     bool known = false;
@@ -502,7 +512,7 @@ DecodeOutcome DecodeInProcess(int fd, const wxString& name, wxBitmapType type, w
         known = ReadJpegSize(fd, &width, &height);
     else
         known = ReadTiffSize(fd, &width, &height);
-    if (known && !SizeAccepted(name, width, height))
+    if (known && !SizeAccepted(open, width, height))
         return DecodeRefused;
     FileStream file(fd);
     if (!file.IsOk())
@@ -510,7 +520,7 @@ DecodeOutcome DecodeInProcess(int fd, const wxString& name, wxBitmapType type, w
     wxImage loaded;
     if (!loaded.LoadFile(file.Stream(), type, -1))
         return DecodeFailed;
-    if (!SizeAccepted(name, loaded.GetWidth(), loaded.GetHeight()))
+    if (!SizeAccepted(open, loaded.GetWidth(), loaded.GetHeight()))
         return DecodeRefused;
     image = loaded;
     return DecodeDone;
@@ -890,11 +900,11 @@ wxImage ImageFromReply(ChildReply& reply)
 // Decodes in a child process: `type` wxBITMAP_TYPE_ANY runs the toolkit's
 // handler search from handler number `firstHandler` on, any other type that
 // format's handler alone.
-bool DecodeIsolated(int fd, const wxString& name, wxBitmapType type, std::size_t firstHandler, wxImage& image)
+bool DecodeIsolated(int fd, Open& open, wxBitmapType type, std::size_t firstHandler, wxImage& image)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        wxLogError(Cz("Obraz ze souboru „%s“ teď nelze dekódovat: systému chybí prostředky."), name);
+        open.reason = wxString::Format(Cz("Obraz ze souboru „%s“ teď nelze dekódovat: systému chybí prostředky."), open.name);
         return false;
     }
     const pid_t pid = fork();
@@ -905,7 +915,7 @@ bool DecodeIsolated(int fd, const wxString& name, wxBitmapType type, std::size_t
     close(pipeFds[1]);
     if (pid < 0) {
         close(pipeFds[0]);
-        wxLogError(Cz("Obraz ze souboru „%s“ teď nelze dekódovat: systému chybí prostředky."), name);
+        open.reason = wxString::Format(Cz("Obraz ze souboru „%s“ teď nelze dekódovat: systému chybí prostředky."), open.name);
         return false;
     }
 
@@ -938,17 +948,18 @@ bool DecodeIsolated(int fd, const wxString& name, wxBitmapType type, std::size_t
     }
     if (complete && exitedCleanly && reply.header.status == ChildTooLarge) {
         if (reply.header.width <= 0 || reply.header.height <= 0)
-            LogNoPixels(name);
+            RefuseNoPixels(open);
         else
-            LogTooLarge(name, reply.header.width, reply.header.height);
+            RefuseTooLarge(open, reply.header.width, reply.header.height);
         return false;
     }
     if (complete && exitedCleanly)
         return false; // the decoder refused the file and said why
     if (timedOut)
-        wxLogError(Cz("Dekódování obrazu ze souboru „%s“ trvalo příliš dlouho, a proto bylo zastaveno."), name);
+        open.reason = wxString::Format(
+            Cz("Dekódování obrazu ze souboru „%s“ trvalo příliš dlouho, a proto bylo zastaveno."), open.name);
     else
-        wxLogError(Cz("Obraz ze souboru „%s“ se nepodařilo dekódovat: soubor je poškozený."), name);
+        open.reason = wxString::Format(Cz("Obraz ze souboru „%s“ se nepodařilo dekódovat: soubor je poškozený."), open.name);
     return false;
 }
 
@@ -956,7 +967,7 @@ bool DecodeIsolated(int fd, const wxString& name, wxBitmapType type, std::size_t
 // The whole open
 // ---------------------------------------------------------------------------
 
-bool LoadFromDescriptor(int fd, const wxString& name, wxBitmapType type, wxImage& image)
+bool LoadFromDescriptor(int fd, Open& open, wxBitmapType type, wxImage& image)
 {
     unsigned char head[64];
     const long long got = ReadAt(fd, head, sizeof head, 0);
@@ -968,7 +979,7 @@ bool LoadFromDescriptor(int fd, const wxString& name, wxBitmapType type, wxImage
     if ((ReadBmpSize(head, n, &width, &height) || ReadGifSize(head, n, &width, &height) ||
          ReadPnmSize(head, n, &width, &height) || ReadPcxSize(head, n, &width, &height)) &&
         width > 0 && height > 0 && !WithinLimits(width, height)) {
-        LogTooLarge(name, width, height);
+        RefuseTooLarge(open, width, height);
         return false;
     }
 
@@ -979,12 +990,12 @@ bool LoadFromDescriptor(int fd, const wxString& name, wxBitmapType type, wxImage
             return false;
         }
         if (!IsInProcessType(type))
-            return DecodeIsolated(fd, name, type, 0, image);
+            return DecodeIsolated(fd, open, type, 0, image);
         if (!InProcessHandlerReads(type, head, n)) {
             wxLogError(_("This is not a %s."), handler->GetName());
             return false;
         }
-        return DecodeInProcess(fd, name, type, image) == DecodeDone;
+        return DecodeInProcess(fd, open, type, image) == DecodeDone;
     }
 
     // The toolkit's search, handler by handler in its order. Handlers whose
@@ -999,7 +1010,7 @@ bool LoadFromDescriptor(int fd, const wxString& name, wxBitmapType type, wxImage
         if (IsInProcessType(handlerType)) {
             if (!InProcessHandlerReads(handlerType, head, n))
                 continue;
-            const DecodeOutcome outcome = DecodeInProcess(fd, name, handlerType, image);
+            const DecodeOutcome outcome = DecodeInProcess(fd, open, handlerType, image);
             if (outcome == DecodeDone)
                 return true;
             if (outcome == DecodeRefused)
@@ -1008,7 +1019,7 @@ bool LoadFromDescriptor(int fd, const wxString& name, wxBitmapType type, wxImage
         }
         if (handlerType == wxBITMAP_TYPE_BMP && !(n >= 2 && head[0] == 'B' && head[1] == 'M'))
             continue;
-        return DecodeIsolated(fd, name, wxBITMAP_TYPE_ANY, index, image);
+        return DecodeIsolated(fd, open, wxBITMAP_TYPE_ANY, index, image);
     }
     wxLogWarning(_("Unknown image data format."));
     return false;
@@ -1035,22 +1046,25 @@ bool ReadImageHeaderSize(int fd, long long* width, long long* height)
 
 bool LoadImageFile(const wxString& name, wxBitmapType type, wxImage& image)
 {
+    Open open = {name, wxString()};
+    wxImage loaded;
     RegularFileError error;
     const int fd = OpenRegularFile(name, &error);
+    bool ok = false;
     if (fd < 0) {
-        const int reason = errno;
         if (error == RegularFileNotRegular)
-            wxLogError(Cz("„%s“ není soubor, ale složka, roura nebo zařízení; obraz z něj nelze otevřít."), name);
+            open.reason =
+                wxString::Format(Cz("„%s“ není soubor, ale složka, roura nebo zařízení; obraz z něj nelze otevřít."), name);
         else
-            wxLogSysError(reason, _("can't open file '%s'"), name);
-        wxLogError(_("Failed to load image from file \"%s\"."), name);
-        return false;
+            wxLogSysError(errno, _("can't open file '%s'"), name);
+    } else {
+        ok = LoadFromDescriptor(fd, open, type, loaded);
+        close(fd);
     }
-    wxImage loaded;
-    const bool ok = LoadFromDescriptor(fd, name, type, loaded);
-    close(fd);
     if (!ok) {
         wxLogError(_("Failed to load image from file \"%s\"."), name);
+        if (!open.reason.empty())
+            wxLogError(wxT("%s"), open.reason);
         return false;
     }
     image = loaded;

@@ -345,6 +345,8 @@ TEST(ImageLoad, OnlyRegularFilesAreOpened)
     EXPECT_FALSE(LoadImageFile(fifo, wxBITMAP_TYPE_ANY, image));
     EXPECT_FALSE(LoadImageFile(fifo, wxBITMAP_TYPE_JPEG, image));
     EXPECT_TRUE(log.Holds("není soubor")) << log.Text();
+    // The program's own reason comes last, so the message box leads with it.
+    EXPECT_GT(log.Text().rfind("není soubor"), log.Text().rfind("Failed to load image from file")) << log.Text();
     EXPECT_EQ(image.GetWidth(), 3);
 
     ExpectRefused(folder.path);
