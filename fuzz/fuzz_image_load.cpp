@@ -18,7 +18,9 @@
 #include <wx/log.h>
 
 #include "FuzzCheck.h"
+#include "mainwindow/ImageHeader.h"
 #include "mainwindow/ImageLoad.h"
+#include "mainwindow/IsolatedDecode.h"
 
 namespace {
 

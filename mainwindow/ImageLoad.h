@@ -6,7 +6,10 @@
 // format goes to the toolkit's own decoder in a short-lived child process
 // with memory and time limits, so that a decoder that crashes, hangs or
 // fails an assertion on a broken file only fails that open.
-// Needs no window or display.
+// Needs no window or display. The work is shared out: ImageHeader reads
+// sizes, ImageDecode decodes in this process, IsolatedDecode in a child;
+// this file runs the toolkit's handler search over them and tells the user
+// why a file was refused.
 #ifndef PAIRVEX_IMAGELOAD_H
 #define PAIRVEX_IMAGELOAD_H
 
@@ -26,20 +29,8 @@ const long long kDefaultImagePixelLimit = 1LL << 28;
 // taking gigabytes for any other. `image` changes only on success.
 bool LoadImageFile(const wxString& name, wxBitmapType type, wxImage& image);
 
-// The size that a file's header gives, as far as the program reads headers
-// itself (JPEG, PNG and TIFF through their libraries; BMP, GIF, PNM and PCX
-// from their fixed fields): true with the size, or false when the content
-// is none of these or the header cannot be read. `fd` is read with pread()
-// and its offset is left alone.
-bool ReadImageHeaderSize(int fd, long long* width, long long* height);
-
 // The limit in force, and a way for tests and the fuzzer to lower it.
 long long ImagePixelLimit();
 void SetImagePixelLimit(long long pixels);
-
-// How long a child process may decode before it is stopped, in
-// milliseconds; tests shorten it.
-int IsolatedDecodeTimeLimit();
-void SetIsolatedDecodeTimeLimit(int milliseconds);
 
 #endif

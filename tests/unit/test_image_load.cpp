@@ -29,7 +29,9 @@
 
 #include "LogCapture.h"
 #include "TestFiles.h"
+#include "mainwindow/ImageHeader.h"
 #include "mainwindow/ImageLoad.h"
+#include "mainwindow/IsolatedDecode.h"
 
 namespace {
 

@@ -1,0 +1,66 @@
+// Decoding a picture in this process: JPEG, PNG and TIFF, whose own
+// libraries are fuzzed and kept upstream, after the header's size was
+// checked. Also what the decoders share: the size limit and the reasons
+// for which the program itself refuses a file. Needs no window or display.
+#ifndef PAIRVEX_IMAGEDECODE_H
+#define PAIRVEX_IMAGEDECODE_H
+
+#include <cstddef>
+#include <memory>
+
+#include <wx/file.h>
+#include <wx/image.h>
+#include <wx/wfstream.h>
+
+// Why the program itself refused a file; the toolkit's own reasons are
+// logged as the toolkit logs them.
+struct ImageRefusal {
+    enum Kind {
+        None,        // not refused by the program (the decoder may have failed)
+        NoPixels,    // a width or height of 0
+        TooLarge,    // more pixels than the limit; `width` x `height`
+        TimedOut,    // the decoder was stopped after its time
+        Damaged,     // the decoder crashed or failed an assertion
+        NoResources, // no process or pipe could be made for the decoder
+    };
+    Kind kind = None;
+    long long width = 0;
+    long long height = 0;
+};
+
+// Whether a w x h picture is within the pixel limit and one the toolkit's
+// images can hold.
+bool ImageSizeWithinLimit(long long width, long long height);
+
+// Whether a picture of that size may be opened; otherwise `refusal` says why.
+bool ImageSizeAccepted(long long width, long long height, ImageRefusal& refusal);
+
+// A stream over the file from its start, through a descriptor of its own
+// (a dup shares the offset, which is why every use seeks first).
+class FileStream {
+public:
+    explicit FileStream(int fd);
+    bool IsOk() const { return m_file.IsOpened() && m_in->IsOk(); }
+    wxInputStream& Stream() { return *m_buffered; }
+
+private:
+    wxFile m_file;
+    std::unique_ptr<wxFileInputStream> m_in;
+    std::unique_ptr<wxBufferedInputStream> m_buffered;
+};
+
+// JPEG, PNG and TIFF: the formats decoded in this process.
+bool IsInProcessType(wxBitmapType type);
+
+// Whether the JPEG, PNG or TIFF handler of `type` recognises the content.
+bool InProcessHandlerReads(wxBitmapType type, const unsigned char* head, std::size_t n);
+
+enum DecodeOutcome { DecodeDone, DecodeFailed, DecodeRefused };
+
+// Decodes JPEG, PNG or TIFF content: the header's size is checked, then the
+// picture decoded as the toolkit's handler decodes it. DecodeRefused, with
+// `refusal` set, ends the open; DecodeFailed lets the next handler try, as
+// the toolkit's own load does.
+DecodeOutcome DecodeInProcess(int fd, wxBitmapType type, wxImage& image, ImageRefusal& refusal);
+
+#endif

@@ -1,0 +1,406 @@
+#include "mainwindow/ImageHeader.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+// ---------------------------------------------------------------------------
+// Reading at an offset
+// ---------------------------------------------------------------------------
+
+// Up to `n` bytes at `offset`: the count read (short only at the end of the
+// file), or -1 on an error.
+long long ReadAt(int fd, void* buffer, std::size_t n, long long offset)
+{
+    unsigned char* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, p + done, n - done, static_cast<off_t>(offset + static_cast<long long>(done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+long long FileSize(int fd)
+{
+    const off_t end = lseek(fd, 0, SEEK_END);
+    return end < 0 ? 0 : static_cast<long long>(end);
+}
+
+// ---------------------------------------------------------------------------
+// Header sizes through the formats' own libraries
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct PngSource {
+    int fd;
+    long long offset;
+};
+
+void PngRead(png_structp png, png_bytep data, png_size_t n)
+{
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (ReadAt(source->fd, data, n, source->offset) != static_cast<long long>(n))
+        png_error(png, "short file");
+    source->offset += static_cast<long long>(n);
+}
+
+void PngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp)
+{
+}
+
+} // namespace
+
+bool ReadPngSize(int fd, long long* width, long long* height)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PngSource source = {fd, 0};
+    volatile bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &source, PngRead);
+        png_read_info(png, info);
+        *width = png_get_image_width(png, info);
+        *height = png_get_image_height(png, info);
+        ok = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
+}
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+void JpegSilence(j_common_ptr)
+{
+}
+
+struct JpegSource {
+    jpeg_source_mgr manager;
+    int fd;
+    long long offset;
+    JOCTET buffer[16384];
+};
+
+void JpegInitSource(j_decompress_ptr)
+{
+}
+
+boolean JpegFill(j_decompress_ptr cinfo)
+{
+    JpegSource* source = reinterpret_cast<JpegSource*>(cinfo->src);
+    long long got = ReadAt(source->fd, source->buffer, sizeof source->buffer, source->offset);
+    if (got <= 0) {
+        // The end of the data reads as an end-of-image marker, as libjpeg's
+        // own file reader does it.
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    } else {
+        source->offset += got;
+    }
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = static_cast<std::size_t>(got);
+    return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr cinfo, long count)
+{
+    JpegSource* source = reinterpret_cast<JpegSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    const std::size_t n = static_cast<std::size_t>(count);
+    if (n <= source->manager.bytes_in_buffer) {
+        source->manager.next_input_byte += n;
+        source->manager.bytes_in_buffer -= n;
+        return;
+    }
+    source->offset += static_cast<long long>(n - source->manager.bytes_in_buffer);
+    source->manager.bytes_in_buffer = 0;
+}
+
+void JpegTerm(j_decompress_ptr)
+{
+}
+
+} // namespace
+
+bool ReadJpegSize(int fd, long long* width, long long* height)
+{
+    jpeg_decompress_struct cinfo;
+    JpegError error;
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegErrorExit;
+    error.manager.output_message = JpegSilence;
+    JpegSource* source = new JpegSource;
+    volatile bool ok = false;
+    if (setjmp(error.jump) == 0) {
+        jpeg_create_decompress(&cinfo);
+        source->manager.init_source = JpegInitSource;
+        source->manager.fill_input_buffer = JpegFill;
+        source->manager.skip_input_data = JpegSkip;
+        source->manager.resync_to_restart = jpeg_resync_to_restart;
+        source->manager.term_source = JpegTerm;
+        source->manager.next_input_byte = nullptr;
+        source->manager.bytes_in_buffer = 0;
+        source->fd = fd;
+        source->offset = 0;
+        cinfo.src = &source->manager;
+        if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
+            *width = cinfo.image_width;
+            *height = cinfo.image_height;
+            ok = true;
+        }
+    }
+    jpeg_destroy_decompress(&cinfo);
+    delete source;
+    return ok;
+}
+
+namespace {
+
+struct TiffSource {
+    int fd;
+    long long offset;
+    long long size;
+};
+
+tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t n)
+{
+    TiffSource* source = static_cast<TiffSource*>(handle);
+    if (n <= 0)
+        return 0;
+    const long long got = ReadAt(source->fd, buffer, static_cast<std::size_t>(n), source->offset);
+    if (got < 0)
+        return -1;
+    source->offset += got;
+    return static_cast<tmsize_t>(got);
+}
+
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t TiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    TiffSource* source = static_cast<TiffSource*>(handle);
+    const long long delta = static_cast<long long>(offset);
+    if (whence == SEEK_SET)
+        source->offset = delta;
+    else if (whence == SEEK_CUR)
+        source->offset += delta;
+    else if (whence == SEEK_END)
+        source->offset = source->size + delta;
+    return static_cast<toff_t>(source->offset);
+}
+
+int TiffClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t TiffSize(thandle_t handle)
+{
+    return static_cast<toff_t>(static_cast<TiffSource*>(handle)->size);
+}
+
+int TiffMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void TiffUnmap(thandle_t, void*, toff_t)
+{
+}
+
+int TiffSilence(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1; // handled: nothing reaches the global handlers
+}
+
+} // namespace
+
+bool ReadTiffSize(int fd, long long* width, long long* height)
+{
+    TiffSource source = {fd, 0, FileSize(fd)};
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, TiffSilence, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, TiffSilence, nullptr);
+    TIFF* tif = TIFFClientOpenExt("image", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                                  TiffMap, TiffUnmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!tif)
+        return false;
+    // The toolkit reads the first directory, the one just read.
+    uint32_t w = 0, h = 0;
+    const bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1;
+    TIFFClose(tif);
+    if (!ok)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Header sizes from fixed fields
+// ---------------------------------------------------------------------------
+
+namespace {
+
+unsigned Le16(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8);
+}
+
+long long Le32s(const unsigned char* p)
+{
+    const std::uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<long long>(static_cast<std::int32_t>(v));
+}
+
+} // namespace
+
+bool ReadBmpSize(const unsigned char* head, std::size_t n, long long* width, long long* height)
+{
+    if (n < 26 || head[0] != 'B' || head[1] != 'M')
+        return false;
+    const long long headerSize = Le32s(head + 14);
+    if (headerSize == 12) {
+        *width = Le16(head + 18);
+        *height = Le16(head + 20);
+    } else {
+        *width = Le32s(head + 18);
+        *height = Le32s(head + 22);
+        // A negative height stores the rows top down.
+        if (*height < 0)
+            *height = -*height;
+    }
+    return true;
+}
+
+bool ReadGifSize(const unsigned char* head, std::size_t n, long long* width, long long* height)
+{
+    if (n < 10 || std::memcmp(head, "GIF8", 4) != 0)
+        return false;
+    *width = Le16(head + 6);
+    *height = Le16(head + 8);
+    return true;
+}
+
+// Only a header that looks like a real one: the toolkit recognises PCX by
+// its first byte alone, which other files may share.
+bool ReadPcxSize(const unsigned char* head, std::size_t n, long long* width, long long* height)
+{
+    if (n < 12 || head[0] != 0x0A || head[1] > 5 || head[1] == 1 || head[2] != 1 ||
+        (head[3] != 1 && head[3] != 2 && head[3] != 4 && head[3] != 8))
+        return false;
+    *width = static_cast<long long>(Le16(head + 8)) - Le16(head + 4) + 1;
+    *height = static_cast<long long>(Le16(head + 10)) - Le16(head + 6) + 1;
+    return true;
+}
+
+// "P2", "P3", "P5" or "P6" (the kinds the toolkit reads), then width and
+// height in ASCII, with '#' comments.
+bool ReadPnmSize(const unsigned char* head, std::size_t n, long long* width, long long* height)
+{
+    if (n < 3 || head[0] != 'P' || (head[1] != '2' && head[1] != '3' && head[1] != '5' && head[1] != '6'))
+        return false;
+    std::size_t i = 2;
+    long long values[2];
+    for (long long& value : values) {
+        for (;;) {
+            while (i < n && (head[i] == ' ' || (head[i] >= '\t' && head[i] <= '\r')))
+                ++i;
+            if (i < n && head[i] == '#') {
+                while (i < n && head[i] != '\n' && head[i] != '\r')
+                    ++i;
+                continue;
+            }
+            break;
+        }
+        if (i >= n || head[i] < '0' || head[i] > '9')
+            return false;
+        value = 0;
+        for (; i < n && head[i] >= '0' && head[i] <= '9'; ++i) {
+            value = value * 10 + (head[i] - '0');
+            if (value > (1LL << 40))
+                value = 1LL << 40;
+        }
+    }
+    *width = values[0];
+    *height = values[1];
+    return true;
+}
+
+bool IsPngMagic(const unsigned char* head, std::size_t n)
+{
+    return n >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
+}
+
+bool IsJpegMagic(const unsigned char* head, std::size_t n)
+{
+    return n >= 2 && head[0] == 0xFF && head[1] == 0xD8;
+}
+
+bool IsTiffMagic(const unsigned char* head, std::size_t n)
+{
+    // The toolkit's test: the byte order mark alone, so BigTIFF is the TIFF
+    // handler's too.
+    return n >= 2 && ((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M'));
+}
+
+bool ReadImageHeaderSize(int fd, long long* width, long long* height)
+{
+    unsigned char head[64];
+    const long long got = ReadAt(fd, head, sizeof head, 0);
+    if (got <= 0)
+        return false;
+    const std::size_t n = static_cast<std::size_t>(got);
+    if (IsPngMagic(head, n))
+        return ReadPngSize(fd, width, height);
+    if (IsJpegMagic(head, n))
+        return ReadJpegSize(fd, width, height);
+    if (IsTiffMagic(head, n))
+        return ReadTiffSize(fd, width, height);
+    return ReadBmpSize(head, n, width, height) || ReadGifSize(head, n, width, height) ||
+           ReadPnmSize(head, n, width, height) || ReadPcxSize(head, n, width, height);
+}

@@ -1,0 +1,40 @@
+// A picture's size as its file's header gives it, read before any pixel is
+// decoded, and the few bytes by which the program tells formats apart.
+// Needs no window or display. Every reader uses pread() and leaves the
+// descriptor's offset alone.
+#ifndef PAIRVEX_IMAGEHEADER_H
+#define PAIRVEX_IMAGEHEADER_H
+
+#include <cstddef>
+
+// Up to `n` bytes at `offset`: the count read (short only at the end of the
+// file), or -1 on an error.
+long long ReadAt(int fd, void* buffer, std::size_t n, long long offset);
+
+// The file's length in bytes, 0 when it cannot be told.
+long long FileSize(int fd);
+
+// What the JPEG, PNG and TIFF handlers of the toolkit compare to recognise
+// their content: the very same bytes.
+bool IsPngMagic(const unsigned char* head, std::size_t n);
+bool IsJpegMagic(const unsigned char* head, std::size_t n);
+bool IsTiffMagic(const unsigned char* head, std::size_t n);
+
+// The size through the formats' own libraries: false when the header
+// cannot be read.
+bool ReadPngSize(int fd, long long* width, long long* height);
+bool ReadJpegSize(int fd, long long* width, long long* height);
+bool ReadTiffSize(int fd, long long* width, long long* height);
+
+// The size from the fixed fields of the first bytes `head` (`n` of them):
+// false when they are not such a header.
+bool ReadBmpSize(const unsigned char* head, std::size_t n, long long* width, long long* height);
+bool ReadGifSize(const unsigned char* head, std::size_t n, long long* width, long long* height);
+bool ReadPcxSize(const unsigned char* head, std::size_t n, long long* width, long long* height);
+bool ReadPnmSize(const unsigned char* head, std::size_t n, long long* width, long long* height);
+
+// Any of the above, chosen by the content: true with the size, or false
+// when the content is none of these formats or the header cannot be read.
+bool ReadImageHeaderSize(int fd, long long* width, long long* height);
+
+#endif

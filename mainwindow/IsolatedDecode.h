@@ -1,0 +1,28 @@
+// Decoding a picture in a short-lived child process: every format but JPEG,
+// PNG and TIFF goes to the toolkit's own decoder there, with limits on its
+// memory and time, so that a decoder that crashes, hangs or fails an
+// assertion on a broken file only fails that open. The child sends back the
+// pixels, alpha, mask, palette, options, type and its log messages, which
+// the parent repeats. Needs no window or display.
+#ifndef PAIRVEX_ISOLATEDDECODE_H
+#define PAIRVEX_ISOLATEDDECODE_H
+
+#include <cstddef>
+
+#include <wx/image.h>
+
+#include "mainwindow/ImageDecode.h"
+
+// Decodes the file open on `fd` in a child: `type` wxBITMAP_TYPE_ANY runs
+// the toolkit's handler search from handler number `firstHandler` on, any
+// other type that format's handler alone. True with `image` set; false
+// with `refusal` set when the program stopped or refused the decoding, or
+// with no refusal when the decoder itself failed (and logged why).
+bool DecodeIsolated(int fd, wxBitmapType type, std::size_t firstHandler, wxImage& image, ImageRefusal& refusal);
+
+// How long a child may decode before it is stopped, in milliseconds; tests
+// shorten it.
+int IsolatedDecodeTimeLimit();
+void SetIsolatedDecodeTimeLimit(int milliseconds);
+
+#endif
