@@ -84,10 +84,11 @@ protected:
 
 // Answers the next file dialog with `path` (an empty path cancels) and
 // remembers how the dialog was opened. The native chooser needs a few event
-// loop turns before it reports the path set.
+// loop turns before it reports the path set. A `filter` of 0 or more is
+// chosen before the answer, as the user picks a file kind.
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
 public:
-    explicit ExpectFileDialog(const wxString& path) : m_path(path) {}
+    explicit ExpectFileDialog(const wxString& path, int filter = -1) : m_path(path), m_filter(filter) {}
 
     struct Seen {
         wxString title, directory, wildcard;
@@ -113,6 +114,8 @@ protected:
         ++seen.count;
         if (m_path.empty())
             return wxID_CANCEL;
+        if (m_filter >= 0)
+            dlg->SetFilterIndex(m_filter);
         dlg->SetPath(m_path);
         wxStopWatch sw;
         while (dlg->GetPath().empty() && sw.Time() < 5000) {
@@ -124,6 +127,7 @@ protected:
 
 private:
     wxString m_path;
+    int m_filter;
 };
 
 // Expects a message box with this text and caption and answers it with OK.

@@ -1,6 +1,7 @@
 // Test runner for the GUI tests: starts the toolkit on the X server given in
-// DISPLAY, turns every toolkit assertion and every unexpected modal dialog
-// into a test failure and sends the log to stderr.
+// DISPLAY, takes the user's language for GTK's texts as the program's start
+// does, turns every toolkit assertion and every unexpected modal dialog into
+// a test failure and sends the log to stderr.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -11,6 +12,7 @@
 #include <wx/modalhook.h>
 
 #include "app/PairvexApp.h"
+#include "mainwindow/Language.h"
 
 wxIMPLEMENT_APP_NO_MAIN(_PairvexFrmApp);
 
@@ -47,6 +49,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot start the toolkit (is DISPLAY set?)\n");
         return 1;
     }
+    UseDesktopLanguage();
     wxSetAssertHandler(FailOnAssert);
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxInitAllImageHandlers();
