@@ -65,13 +65,11 @@ void About::CreateGUIControls()
 
 void About::OnOK(wxCommandEvent&)
 {
-    m_placing.Stop();
     Destroy();
 }
 
 void About::OnClose(wxCloseEvent&)
 {
-    m_placing.Stop();
     Destroy();
 }
 
@@ -81,21 +79,23 @@ void About::OnClose(wxCloseEvent&)
 //
 // Centre() in CreateGUIControls places the box by the toolkit's idea of the
 // main window's rectangle, and GTK should hand that place to the window
-// manager when it maps the box. Under a window manager neither holds:
-// - The toolkit shows a top-level window only once the window manager has
-//   told it the size of its frame: it realizes the window (at 0, 0), asks
-//   for the frame extents and waits. Openbox answers with a synthetic
-//   ConfigureNotify as well; when GTK sees that before the extents, it takes
-//   it for the answer to a configure request of its own and puts off the
-//   request that carries the box's position. The box is then mapped where it
-//   was created, marked as placed by the program, and stays at the screen's
-//   top-left corner, over the main window's menu bar. The order of the two
-//   answers varies, so the box lands there most times but not every time.
-// - The toolkit's rectangle of a maximised main window is off by the height
-//   of its title bar (frame sizes are cached per kind of window).
+// manager when it maps the box. Under a window manager (openbox) neither
+// holds:
+// - A top-level window whose client size was never set (the box fits its
+//   font as drawn) is shown only once the window manager has told the
+//   toolkit the size of its frame: the toolkit realizes it at 0, 0, asks for
+//   the frame extents and waits. Openbox also answers with a synthetic
+//   ConfigureNotify; when GTK has taken that in before the box is shown, it
+//   holds it for the answer to a configure request of its own and puts off
+//   the request that carries the box's position. The box is then mapped
+//   where it was created, marked as placed by the program, and stays at the
+//   screen's top-left corner, over the main window's menu bar. The two
+//   answers come in either order, so this happens most times, not always.
+// - The toolkit's rectangle of the maximised main window is off by about the
+//   height of its title bar.
 // So once the window manager has given the box the focus and the box has
 // stood still for a tick, the box is moved by what the X server reports: its
-// own area, centred over the main window's area with its menu bar, the way
+// own area centred over the main window's area with the menu bar, the way
 // GTK centres a dialog over its parent. Decorations aside, that centres the
 // box's frame over the main window's. Without a window manager the box is
 // never activated and keeps the place Centre() gave it, which is right there.
@@ -113,7 +113,7 @@ wxRect AreaOnScreen(wxWindow* window)
 }
 
 const int kPlacingTickMs = 15;
-const int kPlacingTicks = 100; // about a second and a half
+const int kPlacingTicks = 200; // three seconds, for a busy machine
 const int kPlacingMoves = 3;
 } // namespace
 
