@@ -73,9 +73,9 @@ void About::OnClose(wxCloseEvent&)
     Destroy();
 }
 
-// ----------------------------------------------------------------------------
+// ---------------------------------------------------------------------------
 // Centring over the main window as it stands on screen
-// ----------------------------------------------------------------------------
+// ---------------------------------------------------------------------------
 //
 // Centre() in CreateGUIControls places the box by the toolkit's idea of the
 // main window's rectangle, and GTK should hand that place to the window

@@ -3,7 +3,6 @@
 // box after the start on.
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -106,21 +105,21 @@ void ExpectAboutCentred(wxFrame* frame, const std::string& when)
 
 TEST(AboutPlacement, CentredOverTheMainWindowFromTheStartOn)
 {
-    // The start as the application object does it; the box opens while the
-    // main window is still being maximised.
+    // The start as the application object does it; the first box opens
+    // before the main window has settled into its maximised size.
     ASSERT_TRUE(wxGetApp().OnInit());
     _PairvexFrm* frame = dynamic_cast<_PairvexFrm*>(wxGetApp().GetTopWindow());
     ASSERT_NE(frame, nullptr);
     ExpectAboutCentred(frame, "right after the start");
 
-    WaitUntilMaximized(frame, true);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilMaximized(frame, true));
     for (int i = 1; i <= 4; ++i)
         ExpectAboutCentred(frame, "maximised, box " + std::to_string(i));
 
     // Over the main window, not the screen: a restored window off the
     // screen's centre.
     frame->Maximize(false);
-    WaitUntilMaximized(frame, false);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilMaximized(frame, false));
     frame->Move(40, 60);
     Pump(300);
     ExpectAboutCentred(frame, "restored at the left");

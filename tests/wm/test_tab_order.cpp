@@ -112,7 +112,7 @@ TEST_F(TabOrderTest, ExtraToolsFromTheSizeFieldsToClose)
         if (Spextra* s = dynamic_cast<Spextra*>(child))
             tools = s;
     ASSERT_NE(tools, nullptr);
-    WaitUntilActive(tools);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilActive(tools));
     ExpectTabOrder(tools, {"WxEdit1", "WxEdit2",                      // X:, Y:
                            "WxButton3", "WxButton4",                  // don't resize, save custom size
                            "WxButton1", "WxButton2",                  // HD, full HD
@@ -148,7 +148,7 @@ TEST_F(TabOrderTest, AboutAndTheBatchBoxHaveOneButtonEach)
                   }));
     Batch* batch = new Batch(frame, 1, wxT("Batch"), wxDefaultPosition, wxDefaultSize, wxCAPTION);
     batch->Show();
-    WaitUntilActive(batch);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilActive(batch));
     ExpectTabOrder(batch, {"WxButton1"});
     batch->Destroy();
 }
