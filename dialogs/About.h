@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include "mainwindow/Layout.h"
 
@@ -33,6 +34,18 @@ public:
 
     void OnOK(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+
+private:
+    // Centring the box over its parent once the window manager has taken it
+    // on (see About.cpp).
+    void OnShown(wxShowEvent& event);
+    void OnPlacingTick(wxTimerEvent& event);
+    wxTimer m_placing;
+    int m_placingTicks = 0;
+    int m_placingMoves = 0;
+    wxRect m_seen;
+    wxPoint m_seenPosition;
+    bool m_moveAwaited = false;
 
     wxDECLARE_EVENT_TABLE();
 };

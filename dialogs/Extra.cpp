@@ -4,6 +4,7 @@
 #include <wx/icon.h>
 
 #include "dialogs/Fitting.h"
+#include "dialogs/TabOrder.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/FileDialogs.h"
 #include "mainwindow/Settings.h"
@@ -147,6 +148,13 @@ void Extra::CreateGUIControls()
 
     Scale = FitDialogToFont(this);
     Centre(wxBOTH);
+
+    // Row by row, as the dialog reads: the left and right colours with "OK"
+    // and "Cancel" beside them, the colour sets, the JPEG quality, the batch
+    // names with their "Browse" buttons, the count with "Start", the settings.
+    SetTabOrder({WxCheckBox1, WxCheckBox3, WxCheckBox5, WxButton4, WxCheckBox2, WxCheckBox4, WxCheckBox6,
+                 WxButton5, WxButton1, WxButton12, WxButton3, WxButton13, WxSlider1, WxEdit1, WxButton6, WxEdit2,
+                 WxButton7, WxEdit3, WxButton8, WxEdit4, WxButton9, WxButton10, WxButton11});
 }
 
 void Extra::ShowOptions()

@@ -3,6 +3,7 @@
 #include <wx/icon.h>
 
 #include "dialogs/Fitting.h"
+#include "dialogs/TabOrder.h"
 #include "mainwindow/Czech.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/PairvexFrm.h"
@@ -107,6 +108,11 @@ void Spextra::CreateGUIControls()
 
     Scale = FitDialogToFont(this);
     Centre(wxBOTH);
+
+    // Row by row, as the dialog reads: the size, the source images, the
+    // colours, "Close".
+    SetTabOrder({WxEdit1, WxEdit2, WxButton3, WxButton4, WxButton1, WxButton2, WxCheckBox4, WxCheckBox5,
+                 WxCheckBox1, WxCheckBox8, WxCheckBox2, WxCheckBox3, WxCheckBox6, WxCheckBox7, WxButton5});
 }
 
 void Spextra::ShowOptions()
