@@ -52,7 +52,7 @@ TEST(WriteImageFile, SameBytesAsTheToolkitsOwnSaveByName)
     for (const char* ext : {"bmp", "jpg", "png", "pcx", "tif", "xpm", "tga", "pnm", "ico", "cur"}) {
         SCOPED_TRACE(ext);
         const wxString leaf = wxString(wxT("o.")) + ext;
-        ASSERT_TRUE(WriteImageFile(picture, ours.File(leaf), StereoNone, 70));
+        ASSERT_TRUE(WriteImageFile(picture, ours.File(leaf), StereoNone, 70).Ok());
         wxImage reference = picture.Copy();
         reference.SetOption(wxIMAGE_OPTION_QUALITY, 70);
         ASSERT_TRUE(reference.SaveFile(toolkits.File(leaf)));
@@ -77,7 +77,7 @@ TEST(WriteImageFile, NearlyFullDiskFailsAndKeepsTheOldFile)
     const std::vector<std::string> entries = FolderEntries(disk.path);
     for (const char* leaf : kSaveNames) {
         SCOPED_TRACE(leaf);
-        EXPECT_FALSE(ComposeAndSave(s, disk.File(leaf)));
+        EXPECT_FALSE(ComposeAndSave(s, disk.File(leaf)).Ok());
         EXPECT_TRUE(ReadFileBytes(disk.File(leaf)) == old) << ReadFileBytes(disk.File(leaf)).size() << " bytes";
         EXPECT_EQ(FolderEntries(disk.path), entries);
     }
@@ -101,7 +101,7 @@ TEST(WriteImageFile, FileSizeLimitFailsEveryFormatAndTheProgramLivesOn)
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 4096;
             setrlimit(RLIMIT_FSIZE, &limit);
-            _exit(ComposeAndSave(s, name) ? 1 : 0);
+            _exit(ComposeAndSave(s, name).Ok() ? 1 : 0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -160,7 +160,7 @@ TEST(WriteImageFile, SavedPictureCarriesTheBaseSourcesResolution)
             s.ResizeHeight = 20;
         }
         const wxString name = folder.File(c.name);
-        ASSERT_TRUE(ComposeAndSave(s, name));
+        ASSERT_TRUE(ComposeAndSave(s, name).Ok());
         // What the toolkit's save of the base source gives, in the same format.
         wxImage base = c.swap ? s.LeftImage : s.RightImage;
         const wxString reference = folder.File(wxString(wxT("reference.")) + wxString(c.name).AfterLast('.'));
@@ -191,14 +191,14 @@ TEST(WriteImageFile, ResolutionNoWriterCanTakeIsLeftOut)
         EXPECT_TRUE(ResolutionOf(source).options.empty());
         for (const char* leaf : {"x.bmp", "x.png", "x.tif", "x.jpg"}) {
             wxImage picture = Noise(8, 8, 9);
-            EXPECT_TRUE(WriteImageFile(picture, folder.File(leaf), StereoNone, 90, ResolutionOf(source))) << leaf;
+            EXPECT_TRUE(WriteImageFile(picture, folder.File(leaf), StereoNone, 90, ResolutionOf(source)).Ok()) << leaf;
         }
     }
     // A source without any resolution carries none: BMP's own default.
     wxImage plain = Noise(8, 8, 10);
     EXPECT_TRUE(ResolutionOf(plain).options.empty());
     wxImage picture = Noise(8, 8, 11);
-    ASSERT_TRUE(WriteImageFile(picture, folder.File(wxT("plain.bmp")), StereoNone, 90, ResolutionOf(plain)));
+    ASSERT_TRUE(WriteImageFile(picture, folder.File(wxT("plain.bmp")), StereoNone, 90, ResolutionOf(plain)).Ok());
     ASSERT_TRUE(plain.SaveFile(folder.File(wxT("reference.bmp"))));
     EXPECT_EQ(LoadedResolution(folder.File(wxT("plain.bmp"))), LoadedResolution(folder.File(wxT("reference.bmp"))));
 }

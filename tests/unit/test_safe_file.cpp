@@ -95,11 +95,11 @@ TEST(SafeFile, WritesNewAndReplacesExistingFiles)
 {
     Folder folder("pairvex-safe");
     const wxString name = folder.File("a.st3");
-    ASSERT_TRUE(WriteFileReplacing(name, "first"));
+    ASSERT_TRUE(WriteFileReplacing(name, "first").Ok());
     EXPECT_EQ(ReadFileBytes(name), "first");
-    ASSERT_TRUE(WriteFileReplacing(name, "second, longer"));
+    ASSERT_TRUE(WriteFileReplacing(name, "second, longer").Ok());
     EXPECT_EQ(ReadFileBytes(name), "second, longer");
-    ASSERT_TRUE(WriteFileReplacing(name, ""));
+    ASSERT_TRUE(WriteFileReplacing(name, "").Ok());
     EXPECT_EQ(ReadFileBytes(name), "");
     EXPECT_EQ(folder.FileCount(), 1u);
 }
@@ -108,11 +108,11 @@ TEST(SafeFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
     Folder folder("pairvex-safe");
     const wxString name = folder.File("keep.png");
-    ASSERT_TRUE(WriteFileReplacing(name, "precious"));
+    ASSERT_TRUE(WriteFileReplacing(name, "precious").Ok());
     EXPECT_FALSE(ReplaceFileWith(name, [](wxOutputStream& out) {
         out.Write("half", 4);
         return false;
-    }));
+    }).Ok());
     EXPECT_EQ(ReadFileBytes(name), "precious");
     EXPECT_EQ(folder.FileCount(), 1u);
 }
@@ -121,7 +121,7 @@ TEST(SafeFile, NewFileGetsTheUsualPermissions)
 {
     Folder folder("pairvex-safe");
     const wxString name = folder.File("shared.st3");
-    ASSERT_TRUE(WriteFileReplacing(name, "x"));
+    ASSERT_TRUE(WriteFileReplacing(name, "x").Ok());
     const mode_t mask = umask(022);
     umask(mask);
     struct stat st;
@@ -132,8 +132,8 @@ TEST(SafeFile, NewFileGetsTheUsualPermissions)
 TEST(SafeFile, MissingFolderFails)
 {
     Folder folder("pairvex-safe");
-    EXPECT_FALSE(WriteFileReplacing(folder.File("no/such/folder/x.st3"), "x"));
-    EXPECT_FALSE(WriteFileReplacing(folder.path + wxT("/"), "x"));
+    EXPECT_FALSE(WriteFileReplacing(folder.File("no/such/folder/x.st3"), "x").Ok());
+    EXPECT_FALSE(WriteFileReplacing(folder.path + wxT("/"), "x").Ok());
     EXPECT_EQ(folder.FileCount(), 0u);
 }
 
@@ -266,11 +266,11 @@ TEST(SafeFile, NearlyFullDiskKeepsTheOldFile)
     WriteFileBytes(name, old);
     ASSERT_TRUE(disk.FillLeaving(8192));
     const std::vector<std::string> before = FolderEntries(disk.path);
-    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)));
+    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)).Ok());
     EXPECT_TRUE(ReadFileBytes(name) == old);
     EXPECT_EQ(FolderEntries(disk.path), before);
     // What fits is written.
-    EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 3000)));
+    EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 3000)).Ok());
     EXPECT_EQ(ReadFileBytes(name), Bytes('s', 3000));
     EXPECT_EQ(FolderEntries(disk.path), before);
 }
@@ -286,7 +286,7 @@ TEST(SafeFile, FileSizeLimitFailsTheSaveWithoutEndingTheProgram)
         ASSERT_EQ(chown(folder.path.fn_str(), kUser, kGroup), 0);
         ASSERT_EQ(chown(name.fn_str(), kUser, kGroup), 0);
     }
-    const int result = RunSaveInChild([&] { return WriteFileReplacing(name, Bytes('n', 100000)); }, 50000);
+    const int result = RunSaveInChild([&] { return WriteFileReplacing(name, Bytes('n', 100000)).Ok(); }, 50000);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFileBytes(name), "old picture");
     EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"photo.png"});
@@ -294,7 +294,7 @@ TEST(SafeFile, FileSizeLimitFailsTheSaveWithoutEndingTheProgram)
     // The same in this process.
     FileSizeLimit limit(50000);
     ASSERT_TRUE(limit.IsSet());
-    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 100000)));
+    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 100000)).Ok());
     EXPECT_EQ(ReadFileBytes(name), "old picture");
     EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"photo.png"});
 }
@@ -343,7 +343,7 @@ TEST(SafeFile, ReplacingKeepsModeOwnerAndLinksAndFailingKeepsEverything)
             const std::vector<std::string> entries = FolderEntries(dir);
 
             // Failing: the file-size limit stops the new content half way.
-            const int result = RunSaveInChild([&] { return WriteFileReplacing(name, longer); }, fail ? 32 * 1024 : 0);
+            const int result = RunSaveInChild([&] { return WriteFileReplacing(name, longer).Ok(); }, fail ? 32 * 1024 : 0);
             const bool written = c.writable && !fail;
             EXPECT_EQ(result, written ? 1 : 0);
 
@@ -373,7 +373,7 @@ TEST(SafeFile, RootKeepsAnotherUsersOwnerAndGroup)
     WriteFileBytes(name, "old");
     ASSERT_EQ(chown(name.fn_str(), kUser, kOtherGroup), 0);
     ASSERT_EQ(chmod(name.fn_str(), 0640), 0);
-    ASSERT_TRUE(WriteFileReplacing(name, "new"));
+    ASSERT_TRUE(WriteFileReplacing(name, "new").Ok());
     const struct stat st = StatOf(name);
     EXPECT_EQ(ReadFileBytes(name), "new");
     EXPECT_EQ(st.st_uid, kUser);
@@ -387,12 +387,12 @@ TEST(SafeFile, InPlaceWriteCutsALongerFileAndAFailedEncodingTouchesNothing)
     const wxString name = folder.File("a.png"), other = folder.File("b.png");
     WriteFileBytes(name, Bytes('o', 5000));
     ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
-    ASSERT_TRUE(WriteFileReplacing(name, "short"));
+    ASSERT_TRUE(WriteFileReplacing(name, "short").Ok());
     EXPECT_EQ(ReadFileBytes(other), "short");
     EXPECT_FALSE(ReplaceFileWith(name, [](wxOutputStream& out) {
         out.Write("half", 4);
         return false;
-    }));
+    }).Ok());
     EXPECT_EQ(ReadFileBytes(other), "short");
     EXPECT_EQ(StatOf(name).st_nlink, 2u);
     EXPECT_EQ(folder.FileCount(), 2u);
@@ -409,11 +409,11 @@ TEST(SafeFile, InPlaceWriteOnANearlyFullDiskKeepsTheOldBytes)
     ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
     ASSERT_TRUE(disk.FillLeaving(8192));
     // Longer than the room left: refused before an old byte is overwritten.
-    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)));
+    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)).Ok());
     EXPECT_TRUE(ReadFileBytes(other) == old);
     EXPECT_EQ(StatOf(name).st_size, 20000);
     // Shorter: needs no room.
-    EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 10000)));
+    EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 10000)).Ok());
     EXPECT_EQ(ReadFileBytes(other), Bytes('s', 10000));
 }
 
@@ -430,7 +430,7 @@ TEST(SafeFile, TargetsThatAreNoRegularFileAreRefused)
         names.push_back("null");
     for (const char* leaf : names) {
         SCOPED_TRACE(leaf);
-        EXPECT_FALSE(WriteFileReplacing(folder.File(leaf), "content"));
+        EXPECT_FALSE(WriteFileReplacing(folder.File(leaf), "content").Ok());
     }
     EXPECT_TRUE(S_ISFIFO(StatOf(folder.File("fifo")).st_mode));
     EXPECT_TRUE(S_ISDIR(StatOf(folder.File("folder")).st_mode));
@@ -447,7 +447,7 @@ TEST(SafeFile, DanglingLinkGetsItsTargetMade)
 {
     Folder folder("pairvex-safe");
     ASSERT_EQ(symlink("made.st3", folder.File("link.st3").fn_str()), 0);
-    ASSERT_TRUE(WriteFileReplacing(folder.File("link.st3"), "content"));
+    ASSERT_TRUE(WriteFileReplacing(folder.File("link.st3"), "content").Ok());
     EXPECT_EQ(ReadFileBytes(folder.File("made.st3")), "content");
     EXPECT_TRUE(wxFileName::Exists(folder.File("link.st3"), wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW));
 }
@@ -465,7 +465,7 @@ TEST(SafeFile, AnotherUsersFileInAStickyFolderIsWrittenInPlace)
     const wxString name = dir + wxT("/common.st3");
     WriteFileBytes(name, "old");
     ASSERT_EQ(chmod(name.fn_str(), 0666), 0);
-    EXPECT_EQ(RunSaveInChild([&] { return WriteFileReplacing(name, "new content"); }), 1);
+    EXPECT_EQ(RunSaveInChild([&] { return WriteFileReplacing(name, "new content").Ok(); }), 1);
     EXPECT_EQ(ReadFileBytes(name), "new content");
     const struct stat st = StatOf(name);
     EXPECT_EQ(st.st_uid, 0u);
