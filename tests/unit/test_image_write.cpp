@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <wx/ffile.h>
@@ -201,4 +204,92 @@ TEST(WriteImageFile, ResolutionNoWriterCanTakeIsLeftOut)
     ASSERT_TRUE(WriteImageFile(picture, folder.File(wxT("plain.bmp")), StereoNone, 90, ResolutionOf(plain)).Ok());
     ASSERT_TRUE(plain.SaveFile(folder.File(wxT("reference.bmp"))));
     EXPECT_EQ(LoadedResolution(folder.File(wxT("plain.bmp"))), LoadedResolution(folder.File(wxT("reference.bmp"))));
+}
+
+TEST(WriteImageFile, FailuresTellTheirCause)
+{
+    // Each way a save can fail, with what it reports: the errno of the call
+    // that failed, or why no call was made. A GIF name has a handler, but
+    // that handler writes only pictures with a palette: its refusal is the
+    // writer's. The files around are left as they were.
+    Folder folder;
+    const std::string old = "the old picture";
+    ASSERT_EQ(mkfifo(folder.File("fifo.png").fn_str(), 0644), 0);
+    ASSERT_TRUE(wxMkdir(folder.File("folder.png")));
+    ASSERT_TRUE(wxMkdir(folder.File("locked")));
+    ASSERT_TRUE(WriteFileBytes(folder.File("protected.png"), old));
+    ASSERT_EQ(chmod(folder.File("protected.png").fn_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder.File("locked").fn_str(), 0555), 0);
+    struct Case {
+        const char* what;
+        wxString name;
+        bool unprivileged; // saved by another user when the tests run as root
+        WriteResult::Outcome outcome;
+        int error;
+    } const cases[] = {
+        {"a missing folder", folder.File("missing/x.png"), false, WriteResult::SystemError, ENOENT},
+        {"a read-only folder", folder.File("locked/x.png"), true, WriteResult::SystemError, EACCES},
+        {"a write-protected file", folder.File("protected.png"), true, WriteResult::SystemError, EACCES},
+        {"a FIFO", folder.File("fifo.png"), false, WriteResult::NotRegularFile, 0},
+        {"a folder", folder.File("folder.png"), false, WriteResult::NotRegularFile, 0},
+        {"an extension without a handler", folder.File("x.xyz"), false, WriteResult::NoWriter, 0},
+        {"no extension", folder.File("x"), false, WriteResult::NoWriter, 0},
+        {"a handler that cannot write this picture", folder.File("x.gif"), false, WriteResult::WriterFailed, 0},
+    };
+    const std::vector<std::string> entries = FolderEntries(folder.path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto save = [&] {
+            wxImage picture = Noise(20, 10, 12);
+            return WriteImageFile(picture, c.name, StereoNone, 90);
+        };
+        const WriteResult result = c.unprivileged ? SaveInChild(save, true) : save();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.error, c.error) << std::strerror(result.error);
+        EXPECT_FALSE(result.contentLost);
+        EXPECT_EQ(FolderEntries(folder.path), entries);
+        EXPECT_EQ(ReadFileBytes(folder.File("protected.png")), old);
+    }
+    EXPECT_TRUE(FolderEntries(folder.File("locked")).empty());
+
+    // An empty picture, and one that a crop outside it leaves empty.
+    wxImage none;
+    EXPECT_EQ(WriteImageFile(none, folder.File("x.png"), StereoNone, 90).outcome, WriteResult::NothingToWrite);
+    PairvexState s = Pair(Noise(20, 10, 13), Noise(20, 10, 14));
+    s.CropLeft = 50;
+    s.CropTop = 50;
+    s.CropRight = 60;
+    s.CropBottom = 60;
+    EXPECT_EQ(ComposeAndSave(s, folder.File("x.png")).outcome, WriteResult::NothingToWrite);
+    EXPECT_EQ(FolderEntries(folder.path), entries);
+}
+
+TEST(WriteImageFile, FullDiskAndFileSizeLimitTellTheStreamsErrno)
+{
+    // The writers ignore or hide failed writes; the stream's own first
+    // failure is what the save reports.
+    SmallDisk disk(256 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    ASSERT_TRUE(disk.FillLeaving(8192));
+    for (const char* leaf : kSaveNames) {
+        SCOPED_TRACE(leaf);
+        wxImage picture = Noise(200, 150, 15);
+        const WriteResult full = WriteImageFile(picture, disk.File(leaf), StereoKindOf(leaf), 90);
+        EXPECT_EQ(full.outcome, WriteResult::SystemError);
+        EXPECT_EQ(full.error, ENOSPC) << std::strerror(full.error);
+    }
+    Folder folder;
+    for (const char* leaf : kSaveNames) {
+        SCOPED_TRACE(leaf);
+        const WriteResult limited = SaveInChild(
+            [&] {
+                wxImage picture = Noise(200, 150, 16);
+                return WriteImageFile(picture, folder.File(leaf), StereoKindOf(leaf), 90);
+            },
+            false, 4096);
+        EXPECT_EQ(limited.outcome, WriteResult::SystemError);
+        EXPECT_EQ(limited.error, EFBIG) << std::strerror(limited.error);
+    }
+    EXPECT_TRUE(FolderEntries(folder.path).empty());
 }
