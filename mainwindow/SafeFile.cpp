@@ -284,13 +284,18 @@ private:
 
 // Reserves the disk space for `size` bytes; returns 0 or the errno. A full
 // disk fails here; a file system that cannot reserve is written without.
+// The system call itself: where it is not supported, the C library's
+// posix_fallocate would write single bytes in its place, after reading them
+// through a descriptor that is open for writing only (EBADF).
 int ReserveSpace(int fd, off_t size)
 {
-    int error;
-    do
-        error = ::posix_fallocate(fd, 0, size);
-    while (error == EINTR);
-    return error == EOPNOTSUPP || error == ENOSYS ? 0 : error;
+    while (::fallocate(fd, 0, 0, size) != 0) {
+        if (errno == EOPNOTSUPP || errno == ENOSYS)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
 }
 
 // Whether `size` bytes stay within the file-size limit (ulimit -f). The

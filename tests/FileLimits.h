@@ -13,12 +13,15 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fuse.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -311,5 +314,193 @@ inline bool WriteFileAt(int folder, const std::string& leaf, const std::string& 
     const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     return close(fd) == 0 && ok;
 }
+
+// ---------------------------------------------------------------------------
+// A disk that fails
+// ---------------------------------------------------------------------------
+
+// A file system of one file, "picture.png", that a thread of the test
+// serves through the kernel's FUSE device (root only): it holds `content`,
+// counts two names (so a save writes it in place), reserves no space,
+// takes `writable` bytes of writes and fails every write after them, and
+// fails the flush to disk when `syncFails` is set; all with EIO, as a
+// failing disk would. IsMounted() is false where FUSE cannot be mounted.
+class FailingDisk {
+public:
+    FailingDisk(const std::string& content, size_t writable, bool syncFails)
+        : m_content(content), m_writable(writable), m_syncFails(syncFails)
+    {
+        path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-failing"));
+        wxRemoveFile(path);
+        wxMkdir(path, 0755);
+        m_device = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (m_device < 0) {
+            m_why = std::string("no FUSE device: ") + std::strerror(errno);
+            return;
+        }
+        if (unshare(CLONE_NEWNS) == 0)
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        const std::string options =
+            "fd=" + std::to_string(m_device) + ",rootmode=40000,user_id=0,group_id=0,default_permissions";
+        m_mounted = mount("pairvex-failing", path.fn_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+        if (!m_mounted) {
+            m_why = std::string("mount of a FUSE file system refused: ") + std::strerror(errno);
+            return;
+        }
+        m_server = std::thread([this] { Serve(); });
+    }
+    ~FailingDisk()
+    {
+        if (m_mounted)
+            umount2(path.fn_str(), MNT_DETACH);
+        if (m_server.joinable())
+            m_server.join();
+        if (m_device >= 0)
+            close(m_device);
+        rmdir(path.fn_str());
+    }
+    FailingDisk(const FailingDisk&) = delete;
+    FailingDisk& operator=(const FailingDisk&) = delete;
+
+    bool IsMounted() const { return m_mounted; }
+    const std::string& WhyNot() const { return m_why; }
+    wxString File() const { return path + wxT("/picture.png"); }
+    // What the disk holds now.
+    std::string Content()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_content;
+    }
+
+    wxString path;
+
+private:
+    static const uint64_t kRoot = 1, kFile = 2;
+
+    void Serve()
+    {
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            const ssize_t n = read(m_device, buffer.data(), buffer.size());
+            if (n < 0 && (errno == EINTR || errno == ENOENT))
+                continue; // interrupted, or a request taken back
+            if (n < static_cast<ssize_t>(sizeof(fuse_in_header)))
+                return; // unmounted
+            const fuse_in_header& in = *reinterpret_cast<const fuse_in_header*>(buffer.data());
+            Answer(in, buffer.data() + sizeof in);
+        }
+    }
+
+    void Reply(uint64_t unique, int error, const void* body = nullptr, size_t size = 0)
+    {
+        fuse_out_header out;
+        out.len = static_cast<uint32_t>(sizeof out + (error == 0 ? size : 0));
+        out.error = -error;
+        out.unique = unique;
+        std::string message(reinterpret_cast<const char*>(&out), sizeof out);
+        if (error == 0 && size > 0)
+            message.append(static_cast<const char*>(body), size);
+        if (write(m_device, message.data(), message.size()) < 0) {
+        }
+    }
+
+    fuse_attr AttrOf(uint64_t node)
+    {
+        fuse_attr attr = {};
+        attr.ino = node;
+        attr.blksize = 4096;
+        if (node == kRoot) {
+            attr.mode = S_IFDIR | 0755;
+            attr.nlink = 2;
+        } else {
+            attr.mode = S_IFREG | 0644;
+            attr.nlink = 2;
+            attr.size = m_content.size();
+            attr.blocks = (attr.size + 511) / 512;
+        }
+        return attr;
+    }
+
+    void Answer(const fuse_in_header& in, const char* body)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        switch (in.opcode) {
+        case FUSE_INIT: {
+            fuse_init_out out = {};
+            out.major = FUSE_KERNEL_VERSION;
+            out.minor = FUSE_KERNEL_MINOR_VERSION;
+            out.max_write = 128 * 1024;
+            out.max_pages = 32;
+            Reply(in.unique, 0, &out, sizeof out);
+            return;
+        }
+        case FUSE_LOOKUP: {
+            if (in.nodeid != kRoot || std::string(body) != "picture.png")
+                return Reply(in.unique, ENOENT);
+            fuse_entry_out out = {};
+            out.nodeid = kFile;
+            out.attr = AttrOf(kFile);
+            return Reply(in.unique, 0, &out, sizeof out);
+        }
+        case FUSE_GETATTR:
+        case FUSE_SETATTR: {
+            if (in.opcode == FUSE_SETATTR) {
+                const fuse_setattr_in& set = *reinterpret_cast<const fuse_setattr_in*>(body);
+                if (set.valid & FATTR_SIZE)
+                    m_content.resize(set.size);
+            }
+            fuse_attr_out out = {};
+            out.attr = AttrOf(in.nodeid);
+            return Reply(in.unique, 0, &out, sizeof out);
+        }
+        case FUSE_OPEN: {
+            fuse_open_out out = {};
+            out.fh = 1;
+            out.open_flags = FOPEN_DIRECT_IO; // every write reaches the disk at once
+            return Reply(in.unique, 0, &out, sizeof out);
+        }
+        case FUSE_WRITE: {
+            const fuse_write_in& write = *reinterpret_cast<const fuse_write_in*>(body);
+            const size_t size = std::min<size_t>(write.size, m_writable);
+            if (size == 0)
+                return Reply(in.unique, EIO);
+            m_writable -= size;
+            if (m_content.size() < write.offset + size)
+                m_content.resize(write.offset + size);
+            m_content.replace(write.offset, size, body + sizeof write, size);
+            fuse_write_out out = {};
+            out.size = static_cast<uint32_t>(size);
+            return Reply(in.unique, 0, &out, sizeof out);
+        }
+        case FUSE_STATFS: {
+            fuse_statfs_out out = {};
+            out.st.blocks = out.st.bfree = out.st.bavail = 1 << 20;
+            out.st.bsize = out.st.frsize = 4096;
+            out.st.namelen = 255;
+            return Reply(in.unique, 0, &out, sizeof out);
+        }
+        case FUSE_FSYNC:
+            return Reply(in.unique, m_syncFails ? EIO : 0);
+        case FUSE_FLUSH:
+        case FUSE_RELEASE:
+            return Reply(in.unique, 0);
+        case FUSE_FORGET:
+        case FUSE_BATCH_FORGET:
+        case FUSE_INTERRUPT:
+            return; // these take no answer
+        default:
+            return Reply(in.unique, ENOSYS); // reserving space among them
+        }
+    }
+
+    std::mutex m_mutex;
+    std::string m_content;
+    size_t m_writable;
+    bool m_syncFails;
+    int m_device = -1;
+    bool m_mounted = false;
+    std::string m_why;
+    std::thread m_server;
+};
 
 #endif

@@ -792,3 +792,49 @@ TEST(SafeFile, NamesBelowTheDeepestPathAreWrittenAndLinksFollowed)
     }
     close(shallow);
 }
+
+// ---------------------------------------------------------------------------
+// A disk that fails while a file is written in place
+// ---------------------------------------------------------------------------
+
+TEST(SafeFile, InPlaceWriteTellsWhenAFailingDiskHasCostTheOldContent)
+{
+    // Once the first old byte is overwritten, a failure can keep neither
+    // the old content nor the new one, and the save must say so. The disk
+    // here also reserves no space, as some file systems cannot: the write
+    // goes on without a reservation.
+    const std::string old = Bytes('o', 10000);
+    const std::string fresh = Bytes('n', 20000);
+    struct Case {
+        const char* what;
+        size_t writable;
+        bool syncFails;
+        bool ok;
+        bool contentLost;
+    } const cases[] = {
+        {"a disk that works", SIZE_MAX, false, true, false},
+        {"the first write fails", 0, false, false, false},
+        {"a write fails half way", 4096, false, false, true},
+        {"the flush to disk fails", SIZE_MAX, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingDisk disk(old, c.writable, c.syncFails);
+        if (!disk.IsMounted())
+            GTEST_SKIP() << disk.WhyNot();
+        const WriteResult result = WriteFileReplacing(disk.File(), fresh);
+        EXPECT_EQ(result.Ok(), c.ok);
+        EXPECT_EQ(result.outcome, c.ok ? WriteResult::Written : WriteResult::SystemError);
+        EXPECT_EQ(result.error, c.ok ? 0 : EIO) << std::strerror(result.error);
+        EXPECT_EQ(result.contentLost, c.contentLost);
+        const std::string now = disk.Content();
+        if (c.ok || c.syncFails) {
+            EXPECT_TRUE(now == fresh) << now.size() << " bytes";
+        } else if (c.contentLost) {
+            EXPECT_TRUE(now.substr(0, 4096) == Bytes('n', 4096));
+            EXPECT_TRUE(now.substr(4096) == Bytes('o', old.size() - 4096)) << now.size() << " bytes";
+        } else {
+            EXPECT_TRUE(now == old) << now.size() << " bytes";
+        }
+    }
+}
