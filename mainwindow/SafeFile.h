@@ -92,12 +92,16 @@ struct WriteResult {
 // the middle of that write or at the flush leaves a file that has lost its
 // old content (`contentLost`).
 //
-// Every file call gets a name of one folder or a short one of its own, so
-// a name is written whenever the system accepts it for the target itself,
-// however long its absolute form.
+// Every system call gets one component of the name, or a short name of our
+// own, relative to an open folder: a name is written whenever the system
+// accepts it for the target itself, however long its absolute form.
 //
 // `write` may be called a second time, when a replacement turns out to be
-// refused only at the rename. Logs nothing.
+// impossible only after the content was written (the rename refused, or
+// attributes the new file cannot carry). Logs nothing. The result holds the
+// errno of the call that failed: a write of the stream, the reservation,
+// fsync, close, rename, the creation of the temporary file, the look-up of
+// the target, or the check that it may be written (EACCES).
 WriteResult ReplaceFileWith(const wxString& name, const std::function<bool(wxOutputStream& out)>& write);
 
 // Writes `bytes` as the whole content of `name`, the same way.
