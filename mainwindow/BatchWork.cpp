@@ -4,13 +4,13 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <wx/strconv.h>
 
 #include "mainwindow/Compose.h"
+#include "mainwindow/FileNames.h"
 #include "mainwindow/ImageLoad.h"
 
 void BatchNames::Advance()
@@ -55,96 +56,56 @@ namespace {
 // only be walked name by name: as many as the batch dialog lets a user ask for.
 const long long kWalkedPasses = 99999;
 
-// A name as the bytes the file system gets for it.
-std::string FileNameBytes(const wxString& name)
+// A name as the guard compares it: the bytes the file system gets for it,
+// or, for a name that no file can have, its UTF-8 text, so that two such
+// names still differ.
+std::string ComparedBytes(const wxString& name)
 {
-    if (name.empty())
-        return std::string();
-    wxScopedCharBuffer bytes = name.mb_str(*wxConvFileName);
-    if (bytes.length() == 0)
-        bytes = name.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
-std::string WorkingFolder()
-{
-    std::vector<char> buffer(4096);
-    for (;;) {
-        if (getcwd(buffer.data(), buffer.size()))
-            return buffer.data();
-        if (errno != ERANGE)
-            return std::string();
-        buffer.resize(buffer.size() * 2);
+    std::string bytes = FileNameBytes(name);
+    if (bytes.empty() && !name.empty()) {
+        const wxScopedCharBuffer utf8 = name.utf8_str();
+        bytes.assign(utf8.data(), utf8.length());
     }
-}
-
-// A folder as an absolute path ending in '/', with '.' and '..' resolved and
-// symbolic links followed as far as the folder exists; the part that does
-// not exist is taken as written.
-std::string CanonicalFolder(const std::string& folder)
-{
-    const std::string path = !folder.empty() && folder[0] == '/' ? folder : WorkingFolder() + "/" + folder;
-    std::string resolved = "/";
-    bool exists = true;
-    size_t at = 0;
-    while (at < path.size()) {
-        size_t slash = path.find('/', at);
-        if (slash == std::string::npos)
-            slash = path.size();
-        const std::string part = path.substr(at, slash - at);
-        at = slash + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            // The existing part of `resolved` holds no link, so a parent is
-            // the text before the last component.
-            if (resolved.size() > 1)
-                resolved.erase(resolved.find_last_of('/', resolved.size() - 2) + 1);
-            struct stat st;
-            exists = stat(resolved.c_str(), &st) == 0;
-            continue;
-        }
-        resolved += part;
-        if (exists) {
-            char* real = realpath(resolved.c_str(), nullptr);
-            if (real) {
-                resolved = real;
-                free(real);
-            } else {
-                exists = false;
-            }
-        }
-        if (resolved.back() != '/')
-            resolved += '/';
-    }
-    return resolved;
+    return bytes;
 }
 
 // One series of the batch over its passes, as the file system sees it: the
-// prefix's folder made canonical, the rest of the prefix and the suffix as
-// written (runs of '/' in the suffix count as one).
-NumberedRun SeriesRun(const NumberedName& parts, long long passes)
-{
+// prefix's folder found (its identity stands for it in the names, so a
+// folder reached under two names, through links or '..', is one), the rest
+// of the prefix and the suffix as written (runs of '/' in the suffix count
+// as one). Nothing is made absolute, so a folder deeper than any path the
+// system takes in one call is found like any other.
+struct Series {
     NumberedRun run;
-    const std::string prefix = FileNameBytes(parts.prefix);
+    FolderPlace folder; // the prefix's folder
+    std::string start;  // the prefix after its folder
+};
+
+Series SeriesOf(const NumberedName& parts, long long passes)
+{
+    Series series;
+    const std::string prefix = ComparedBytes(parts.prefix);
     const size_t slash = prefix.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : prefix.substr(0, slash + 1);
-    run.prefix = CanonicalFolder(folder) + prefix.substr(slash == std::string::npos ? 0 : slash + 1);
-    for (const char c : FileNameBytes(parts.suffix))
+    series.folder = FindFolder(slash == std::string::npos ? std::string() : prefix.substr(0, slash + 1), AT_FDCWD);
+    series.start = prefix.substr(slash == std::string::npos ? 0 : slash + 1);
+    NumberedRun& run = series.run;
+    run.prefix = series.folder.Identity() + series.start;
+    for (const char c : ComparedBytes(parts.suffix))
         if (!(c == '/' && !run.suffix.empty() && run.suffix.back() == '/'))
             run.suffix += c;
     run.width = parts.width;
     run.first = parts.number;
     run.last = static_cast<long long>(parts.number) + passes - 1;
-    return run;
+    return series;
 }
 
 typedef std::pair<dev_t, ino_t> FileId;
 
-void AddIfExists(const std::string& path, std::set<FileId>& ids)
+// Adds the file that `path` names in `folder`, when there is one.
+void AddIfExists(int folder, const std::string& path, std::set<FileId>& ids)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0)
+    if (fstatat(folder, path.c_str(), &st, 0) == 0)
         ids.insert(FileId(st.st_dev, st.st_ino));
 }
 
@@ -185,17 +146,20 @@ bool SameFolded(const std::string& text, size_t at, const std::string& part)
 // The folder's entries are matched without regard to case and each is then
 // looked up under the run's own spelling, which finds the file only where
 // the file system itself ignores case (a memory card, say).
-void ExistingFiles(const NumberedRun& run, std::set<FileId>& ids)
+void ExistingFiles(const Series& series, std::set<FileId>& ids)
 {
-    if (run.first > run.last)
+    const NumberedRun& run = series.run;
+    // Nothing lies in a folder that does not exist.
+    if (run.first > run.last || !series.folder.Complete())
         return;
+    const int folder = series.folder.folder.Get();
     if (run.suffix.find('/') == std::string::npos) {
-        const size_t slash = run.prefix.rfind('/');
-        const std::string folder = run.prefix.substr(0, slash + 1);
-        const std::string start = run.prefix.substr(slash + 1);
-        DIR* dir = opendir(folder.c_str());
+        const std::string& start = series.start;
+        FileDescriptor listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        DIR* dir = listing.IsOpen() ? fdopendir(listing.Get()) : nullptr;
         if (!dir)
             return;
+        listing.Release(); // closedir closes it
         while (const dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
             if (name.size() <= start.size() + run.suffix.size() || !SameFolded(name, 0, start) ||
@@ -203,7 +167,7 @@ void ExistingFiles(const NumberedRun& run, std::set<FileId>& ids)
                 continue;
             const size_t digits = name.size() - start.size() - run.suffix.size();
             if (RunNumberText(run, name.data() + start.size(), digits))
-                AddIfExists(run.prefix + name.substr(start.size(), digits) + run.suffix, ids);
+                AddIfExists(folder, start + name.substr(start.size(), digits) + run.suffix, ids);
         }
         closedir(dir);
         return;
@@ -213,7 +177,7 @@ void ExistingFiles(const NumberedRun& run, std::set<FileId>& ids)
         std::string digits = std::to_string(n);
         if (digits.size() < static_cast<size_t>(run.width))
             digits.insert(0, static_cast<size_t>(run.width) - digits.size(), '0');
-        AddIfExists(run.prefix + digits + run.suffix, ids);
+        AddIfExists(folder, series.start + digits + run.suffix, ids);
     }
 }
 
@@ -224,10 +188,10 @@ bool BatchOverwritesInput(const BatchNames& first, int count)
     const long long passes = BatchPassesWithNames(first, count);
     if (passes <= 0)
         return false;
-    const NumberedRun output = SeriesRun(first.output, passes);
-    const NumberedRun inputs[] = {SeriesRun(first.left, passes), SeriesRun(first.right, passes)};
-    for (const NumberedRun& input : inputs)
-        if (NumberedRunsMeet(output, input))
+    const Series output = SeriesOf(first.output, passes);
+    const Series inputs[] = {SeriesOf(first.left, passes), SeriesOf(first.right, passes)};
+    for (const Series& input : inputs)
+        if (NumberedRunsMeet(output.run, input.run))
             return true;
 
     // Links give one file several names. Outputs that do not exist yet
@@ -237,7 +201,7 @@ bool BatchOverwritesInput(const BatchNames& first, int count)
     if (written.empty())
         return false;
     std::set<FileId> read;
-    for (const NumberedRun& input : inputs)
+    for (const Series& input : inputs)
         ExistingFiles(input, read);
     for (const FileId& id : read)
         if (written.count(id))
@@ -254,7 +218,7 @@ bool LoadWholeImage(const wxString& name, wxImage& image)
     return true;
 }
 
-BatchPassResult RunBatchPass(PairvexState& state, const BatchNames& names)
+BatchPassResult RunBatchPass(PairvexState& state, const BatchNames& names, WriteResult* saved)
 {
     state.ForgetPreview(); // the last pair's preview must not hold its images while the next loads
     if (!names.formable)
@@ -267,5 +231,8 @@ BatchPassResult RunBatchPass(PairvexState& state, const BatchNames& names)
     if (!leftLoaded || !rightLoaded)
         return BatchPassLoadFailed;
     state.PreviewScale = 1.0;
-    return ComposeAndSave(state, names.Output()) ? BatchPassWritten : BatchPassSaveFailed;
+    const WriteResult result = ComposeAndSave(state, names.Output());
+    if (saved)
+        *saved = result;
+    return result.Ok() ? BatchPassWritten : BatchPassSaveFailed;
 }

@@ -6,6 +6,7 @@
 
 #include "mainwindow/NumberedName.h"
 #include "mainwindow/PairvexState.h"
+#include "mainwindow/SafeFile.h"
 
 struct BatchNames {
     NumberedName left;
@@ -33,10 +34,10 @@ long long BatchPassesWithNames(const BatchNames& first, int count);
 // Whether a batch of `count` passes starting at `first` would write over a
 // file that it reads: some output name of any pass equal to some left or
 // right name of any pass, whether those files exist yet or not. Names are
-// compared as the file system sees them: made absolute, with '.', '..' and
-// the symbolic links of their folders resolved. An existing output that is
-// the same file as an existing input under another name (a hard or
-// symbolic link) counts too. The batch's outputs may overwrite outputs of
+// compared as the file system sees them: relative to the working folder,
+// with '.', '..' and the symbolic links of their folders resolved, however
+// deep the folders lie. An existing output that is the same file as an
+// existing input under another name (a hard or symbolic link) counts too. The batch's outputs may overwrite outputs of
 // an earlier batch. Takes the same time for any count.
 bool BatchOverwritesInput(const BatchNames& first, int count);
 
@@ -47,8 +48,9 @@ enum BatchPassResult { BatchPassWritten, BatchPassLoadFailed, BatchPassSaveFaile
 // SmartResize is set, then composes at full size and writes the current
 // output name. A missing or unreadable input leaves that image as it was.
 // Names that can no longer be formed count as a missing input: nothing is
-// loaded or written.
-BatchPassResult RunBatchPass(PairvexState& state, const BatchNames& names);
+// loaded or written. `saved`, when given, receives how the save ended (it
+// is left alone when no save was tried).
+BatchPassResult RunBatchPass(PairvexState& state, const BatchNames& names, WriteResult* saved = nullptr);
 
 // Loads a file whole, its format recognised from its content, into `image`;
 // the image is replaced only when the load succeeded.

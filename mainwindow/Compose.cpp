@@ -513,14 +513,17 @@ bool BuildSaveImage(const PairvexState& state, const Composition& composition, S
     return true;
 }
 
-bool ComposeAndSave(const PairvexState& state, const wxString& name)
+WriteResult ComposeAndSave(const PairvexState& state, const wxString& name)
 {
     const StereoKind kind = StereoKindOf(name);
     wxImage picture;
     {
         const Composition composition = ComposePipeline(state, ModeSave, kind);
-        if (!BuildSaveImage(state, composition, kind, picture))
-            return false;
+        if (!BuildSaveImage(state, composition, kind, picture)) {
+            WriteResult nothing;
+            nothing.outcome = WriteResult::NothingToWrite;
+            return nothing;
+        }
     } // the working images go before the file is written
     // The file keeps the resolution of the photograph the composite is
     // built on, as a save of that photograph would.

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "mainwindow/PairvexState.h"
+#include "mainwindow/SafeFile.h"
 
 // ---------------------------------------------------------------------------
 // Image operations that give exactly the bytes of the toolkit's calls
@@ -109,7 +110,9 @@ bool MixLayersInto(const PairvexState& state, const ComposeLayers& layers, const
 bool BuildSaveImage(const PairvexState& state, const Composition& composition, StereoKind kind, wxImage& out);
 
 // The whole save mode: compose at full size, build and write. Composes
-// also while Image3DCreated is false.
-bool ComposeAndSave(const PairvexState& state, const wxString& name);
+// also while Image3DCreated is false. A picture that cannot be made (an
+// invalid crop or size) gives NothingToWrite; otherwise the result is
+// WriteImageFile's.
+WriteResult ComposeAndSave(const PairvexState& state, const wxString& name);
 
 #endif

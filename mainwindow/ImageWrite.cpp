@@ -34,12 +34,16 @@ ImageResolution ResolutionOf(const wxImage& source)
     return resolution;
 }
 
-bool WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int quality,
-                    const ImageResolution& resolution)
+WriteResult WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int quality,
+                           const ImageResolution& resolution)
 {
     wxLogNull quiet;
-    if (!image.IsOk() || name.empty())
-        return false;
+    WriteResult refused;
+    if (!image.IsOk()) {
+        refused.outcome = WriteResult::NothingToWrite;
+        return refused;
+    }
+    refused.outcome = WriteResult::NoWriter;
 
     wxBitmapType type;
     if (kind == StereoJpeg) {
@@ -51,11 +55,11 @@ bool WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int q
         // chooses it when saving by name.
         wxImageHandler* handler = wxImage::FindHandler(name.AfterLast('.').Lower(), wxBITMAP_TYPE_ANY);
         if (!handler)
-            return false;
+            return refused;
         type = handler->GetType();
     }
     if (!wxImage::FindHandler(type))
-        return false;
+        return refused;
 
     // Options go on an image of our own over the same pixels, so a picture
     // that shares its data with the composite is not copied for them.

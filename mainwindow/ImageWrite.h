@@ -12,6 +12,7 @@
 #include <wx/string.h>
 
 #include "mainwindow/Compose.h"
+#include "mainwindow/SafeFile.h"
 
 // The resolution options (dots per inch or centimetre, and the unit) that
 // the toolkit's loaders set and its BMP, JPEG, PNG and TIFF writers read.
@@ -31,9 +32,11 @@ ImageResolution ResolutionOf(const wxImage& source);
 // the given resolution, and an XPM file names its array after `name`, as
 // the toolkit's save by name would. The file is replaced as ReplaceFileWith
 // says (SafeFile.h): only when every byte reached the disk, keeping the
-// replaced file's permissions, owner and links. Logs nothing; returns
-// whether the file was written.
-bool WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int quality,
+// replaced file's permissions, owner, attributes and links. Logs nothing.
+// An invalid picture gives NothingToWrite; an extension no installed
+// handler owns, NoWriter; a handler that cannot write this picture (GIF
+// without a palette, IFF), WriterFailed.
+WriteResult WriteImageFile(wxImage& image, const wxString& name, StereoKind kind, int quality,
                     const ImageResolution& resolution = ImageResolution());
 
 #endif

@@ -35,7 +35,7 @@ bool _PairvexFrm::Compose3DImage(int mode, wxDC* dc, const wxString& fileName)
         // The batch relies on a true result meaning a written file, so the
         // save composes whether or not the created flag is set.
         PreviewScale = 1.0;
-        return ComposeAndSave(*this, fileName);
+        return ComposeAndSave(*this, fileName).Ok();
     }
     if (!Image3DCreated) {
         // Nothing is shown: nothing is worth keeping, least of all images

@@ -100,6 +100,7 @@ void _PairvexFrm::RunBatch()
     BatchCancel = false;
     m_batchRunning = true;
     BatchPassResult outcome = BatchPassWritten;
+    WriteResult saved; // how a failed save ended
     int i = 1;
     if (BatchCount > 0) {
         for (;;) {
@@ -108,7 +109,7 @@ void _PairvexFrm::RunBatch()
             // be pressed at once; the click is taken at the first yield.
             if (i == 1)
                 box->ShowNow();
-            outcome = RunBatchPass(*this, names);
+            outcome = RunBatchPass(*this, names, &saved);
             if (outcome != BatchPassWritten)
                 break;
             // Events, the progress box's "Cancel" included, are taken only

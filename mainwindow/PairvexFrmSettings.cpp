@@ -37,7 +37,7 @@ void _PairvexFrm::SaveSettings()
     if (name.empty())
         return;
     // A name holding '|' would read back shifted: such a file is not written.
-    if (!SettingsNamesStorable(*this) || !WriteFileReplacing(name, SettingsText(*this)))
+    if (!SettingsNamesStorable(*this) || !WriteFileReplacing(name, SettingsText(*this)).Ok())
         ShowInfo(this, "Chyba zápisu na disk.");
 }
 

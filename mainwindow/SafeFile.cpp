@@ -9,109 +9,72 @@
 #include <new>
 #include <vector>
 
+#include <attr/libattr.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <wx/filename.h>
+#include "mainwindow/FileNames.h"
 
 namespace {
 
 constexpr size_t kSinkBufferSize = 64 * 1024;
 
-bool SyncFile(int fd)
+typedef std::function<bool(wxOutputStream&)> Writer;
+
+WriteResult Done()
+{
+    WriteResult result;
+    result.outcome = WriteResult::Written;
+    return result;
+}
+
+WriteResult SystemFailure(int error, bool contentLost = false)
+{
+    WriteResult result;
+    result.outcome = WriteResult::SystemError;
+    result.error = error != 0 ? error : EIO;
+    result.contentLost = contentLost;
+    return result;
+}
+
+WriteResult Refused(WriteResult::Outcome outcome)
+{
+    WriteResult result;
+    result.outcome = outcome;
+    return result;
+}
+
+// Returns 0, or the errno of fsync(2).
+int SyncFile(int fd)
 {
     while (::fsync(fd) != 0)
         if (errno != EINTR)
-            return false;
-    return true;
-}
-
-// The folder of a path: "." for a bare name.
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
+            return errno;
+    return 0;
 }
 
 // The rename is only as lasting as the folder's entry. A folder that cannot
-// be synced (some file systems refuse) changes nothing: the file itself is
-// already on the disk.
-void SyncFolder(const std::string& folder)
+// be synced (some file systems refuse, and one without read permission
+// cannot be opened for it) changes nothing: the file itself is already on
+// the disk.
+void SyncFolder(int folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    SyncFile(fd);
-    ::close(fd);
+    const FileDescriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen())
+        SyncFile(fd.Get());
 }
 
 void OnFileSizeSignal(int) {}
 
 // ---------------------------------------------------------------------------
-// The file that a save to a name writes
-// ---------------------------------------------------------------------------
-
-struct Target {
-    std::string path; // symbolic links followed
-    bool exists = false;
-    struct stat st = {};
-};
-
-// Follows symbolic links: the link stays and its target gets the content,
-// also when that target does not exist yet. False for a target that exists
-// but is no regular file, and for one that cannot be reached.
-bool FindTarget(const std::string& name, Target& target)
-{
-    struct stat st;
-    if (::stat(name.c_str(), &st) == 0) {
-        // Renaming over a FIFO or a device would replace it (as root, even
-        // /dev/null), and writing into one is no save.
-        if (!S_ISREG(st.st_mode))
-            return false;
-        char* real = ::realpath(name.c_str(), nullptr);
-        if (!real)
-            return false;
-        target.path = real;
-        std::free(real);
-        target.exists = true;
-        target.st = st;
-        return true;
-    }
-    if (errno != ENOENT)
-        return false;
-    // A new file, or a link (or chain of links) to a file not made yet.
-    std::string path = name;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat ls;
-        if (::lstat(path.c_str(), &ls) != 0) {
-            if (errno != ENOENT)
-                return false;
-            target.path = path;
-            return true;
-        }
-        if (!S_ISLNK(ls.st_mode))
-            return false;
-        std::vector<char> link(PATH_MAX + 1);
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<size_t>(n) >= link.size())
-            return false;
-        const std::string to(link.data(), static_cast<size_t>(n));
-        path = to[0] == '/' ? to : FolderOf(path) + "/" + to;
-    }
-    return false;
-}
-
-// ---------------------------------------------------------------------------
 // Replacing through a temporary file
 // ---------------------------------------------------------------------------
 
-// A new file beside the target under a name of our own, removed again
+// A new file beside the target under a short name of our own, removed again
 // unless it was put in the target's place.
 class TemporaryFile {
 public:
@@ -120,96 +83,152 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
+        m_file.Close();
+        if (!m_leaf.empty())
+            ::unlinkat(m_folder, m_leaf.c_str(), 0);
     }
 
-    // Creates the file so that no other file is taken over; false when the
-    // folder takes no new file.
-    bool Create(const std::string& target, mode_t mode)
+    // Creates the file in `folder` so that no other file is taken over.
+    // Returns 0, or the errno of the refusal (a folder that takes no new
+    // file).
+    int Create(int folder, mode_t mode)
     {
         static unsigned counter = 0;
-        const std::string folder = FolderOf(target);
         for (int attempt = 0; attempt < 100; ++attempt) {
             char leaf[64];
             std::snprintf(leaf, sizeof leaf, ".pairvex-%ld-%u.tmp", static_cast<long>(::getpid()), counter++);
-            const std::string path = folder + "/" + leaf;
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+            const int fd = ::openat(folder, leaf, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
             if (fd >= 0) {
-                m_fd = fd;
-                m_path = path;
-                return true;
+                m_file = FileDescriptor(fd);
+                m_folder = folder;
+                m_leaf = leaf;
+                return 0;
             }
             if (errno != EEXIST && errno != EINTR)
-                return false;
+                return errno;
         }
-        return false;
+        return EEXIST;
     }
 
-    int Descriptor() const { return m_fd; }
+    int Descriptor() const { return m_file.Get(); }
 
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
+    // Returns 0, or the errno of close(2).
+    int Close() { return m_file.Close(); }
 
-    bool RenameOver(const std::string& target)
+    // Returns 0, or the errno of rename(2).
+    int RenameOver(const FileTarget& target)
     {
-        if (::rename(m_path.c_str(), target.c_str()) != 0)
-            return false;
-        m_path.clear();
-        return true;
+        if (::renameat(m_folder, m_leaf.c_str(), target.folder.Get(), target.leaf.c_str()) != 0)
+            return errno;
+        m_leaf.clear();
+        return 0;
     }
 
 private:
-    int m_fd = -1;
-    std::string m_path;
+    FileDescriptor m_file;
+    int m_folder = -1;
+    std::string m_leaf;
 };
 
-// The new file takes the replaced one's permission bits and, where the
-// process may set them, its owner and group (as root both; otherwise the
-// group when the process belongs to it). A refusal is no failure: the file
-// is written all the same.
-void TakeOverOwnerAndMode(int fd, const struct stat& old)
+// Gives the new file the replaced one's owner and group: root may give any,
+// others only their own user and a group they belong to. False when refused.
+bool TakeOverOwner(int fd, const struct stat& old)
 {
     struct stat now;
-    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        }
-    }
-    if (::fchmod(fd, old.st_mode & 0777) != 0) {
-    }
+    if (::fstat(fd, &now) != 0)
+        return false;
+    return (now.st_uid == old.st_uid && now.st_gid == old.st_gid) || ::fchown(fd, old.st_uid, old.st_gid) == 0;
 }
 
-enum class Replaced { Yes, No, RenameRefused };
-
-Replaced WriteThroughTemporary(const Target& target, TemporaryFile& temporary,
-                               const std::function<bool(wxOutputStream&)>& write)
+// Which extended attributes go to the new file: all but those the system's
+// list (/etc/xattr.conf) says never to copy; access control lists too.
+int CopiedAttribute(const char* name, struct error_context* context)
 {
-    bool written;
+    return attr_copy_action(name, context) != ATTR_ACTION_SKIP;
+}
+
+// Whether the file holds an extended attribute of that name; false also
+// where the file system has none.
+bool HasAttribute(int fd, const char* name)
+{
+    return ::fgetxattr(fd, name, nullptr, 0) >= 0;
+}
+
+// The replaced file's extended attributes and whole mode on the new file.
+// False when the new file cannot carry them all: it would then differ from
+// the replaced one in more than its content.
+bool TakeOverAttributesAndMode(const FileTarget& target, int fd)
+{
+    // Attributes are read through a descriptor of the replaced file: read
+    // access, or the write access the save needs anyway.
+    FileDescriptor old(::openat(target.folder.Get(), target.leaf.c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    if (!old.IsOpen())
+        old = FileDescriptor(::openat(target.folder.Get(), target.leaf.c_str(),
+                                      O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (!old.IsOpen() || ::fstat(old.Get(), &st) != 0 || st.st_dev != target.st.st_dev ||
+        st.st_ino != target.st.st_ino)
+        return false;
+    if (attr_copy_fd("", old.Get(), "", fd, CopiedAttribute, nullptr) != 0)
+        return false;
+    // A new file may have taken an access control list from its folder's
+    // default one; the replaced file may have none.
+    const char* const acl = "system.posix_acl_access";
+    if (HasAttribute(fd, acl) && !HasAttribute(old.Get(), acl) && ::fremovexattr(fd, acl) != 0)
+        return false;
+    // Last: a change of owner clears the setuid and setgid bits, and an
+    // access control list sets the group bits.
+    const mode_t mode = target.st.st_mode & 07777;
+    struct stat now;
+    return ::fchmod(fd, mode) == 0 && ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode &&
+           now.st_uid == target.st.st_uid && now.st_gid == target.st.st_gid;
+}
+
+// Writes the content to a new file beside the target and renames it over
+// the target. Sets `inPlace` when the target is to be written in place
+// instead: the folder takes no new file, the new file cannot be made the
+// same as the replaced one but for its content, or the rename is refused.
+WriteResult WriteThroughTemporary(const FileTarget& target, const Writer& write, bool& inPlace)
+{
+    inPlace = false;
+    // The temporary file stays private until it is complete.
+    TemporaryFile temporary;
+    if (const int error = temporary.Create(target.folder.Get(), target.exists ? 0600 : 0666)) {
+        inPlace = target.exists;
+        return SystemFailure(error);
+    }
+    // Decided before any byte is written, so another user's file costs one
+    // encoding, not two.
+    if (target.exists && !TakeOverOwner(temporary.Descriptor(), target.st)) {
+        inPlace = true;
+        return SystemFailure(EPERM);
+    }
     {
         FileSink sink(temporary.Descriptor());
-        written = write(sink);
-        written = sink.Finish() && written;
+        const bool written = write(sink);
+        if (!sink.Finish())
+            return SystemFailure(sink.Error());
+        if (!written || !sink.IsOk())
+            return Refused(WriteResult::WriterFailed);
     }
-    if (!written)
-        return Replaced::No;
-    if (target.exists)
-        TakeOverOwnerAndMode(temporary.Descriptor(), target.st);
-    if (!SyncFile(temporary.Descriptor()) || !temporary.Close())
-        return Replaced::No;
-    if (!temporary.RenameOver(target.path)) {
+    if (target.exists && !TakeOverAttributesAndMode(target, temporary.Descriptor())) {
+        inPlace = true;
+        return SystemFailure(EPERM);
+    }
+    if (const int error = SyncFile(temporary.Descriptor()))
+        return SystemFailure(error);
+    if (const int error = temporary.Close())
+        return SystemFailure(error);
+    if (const int error = temporary.RenameOver(target)) {
         // A folder with the sticky bit lets only a file's owner replace it,
         // and a file mounted over cannot be replaced: such a file may still
         // be writable.
-        return errno == EPERM || errno == EACCES || errno == EBUSY ? Replaced::RenameRefused : Replaced::No;
+        inPlace = target.exists && (error == EPERM || error == EACCES || error == EBUSY);
+        return SystemFailure(error);
     }
-    SyncFolder(FolderOf(target.path));
-    return Replaced::Yes;
+    SyncFolder(target.folder.Get());
+    return Done();
 }
 
 // ---------------------------------------------------------------------------
@@ -263,86 +282,110 @@ private:
     size_t m_position = 0;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-// Reserves the disk space for `size` bytes. A full disk or the file-size
-// limit fails here; a file system that cannot reserve is written without.
-bool ReserveSpace(int fd, off_t size)
+// Reserves the disk space for `size` bytes; returns 0 or the errno. A full
+// disk fails here; a file system that cannot reserve is written without.
+// The system call itself: where it is not supported, the C library's
+// posix_fallocate would write single bytes in its place, after reading them
+// through a descriptor that is open for writing only (EBADF).
+int ReserveSpace(int fd, off_t size)
 {
-    int error;
-    do
-        error = ::posix_fallocate(fd, 0, size);
-    while (error == EINTR);
-    return error == 0 || error == EOPNOTSUPP || error == ENOSYS;
+    while (::fallocate(fd, 0, 0, size) != 0) {
+        if (errno == EOPNOTSUPP || errno == ENOSYS)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// Whether `size` bytes stay within the file-size limit (ulimit -f). The
+// reservation checks the limit only where it lengthens the file: a
+// shorter content over a longer file would fail in the middle of the write.
+bool WithinFileSizeLimit(size_t size)
+{
+    struct rlimit limit;
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           static_cast<unsigned long long>(size) <= static_cast<unsigned long long>(limit.rlim_cur);
 }
 
 // The toolkit's own save opens the file and overwrites it: the inode, and
-// with it every name, the owner and the mode, stays. Here the content is
-// made first, so a failed encoding touches nothing, and the space is
-// reserved before the first old byte is overwritten.
-bool WriteInPlace(const Target& target, const std::function<bool(wxOutputStream&)>& write)
+// with it every name, the owner, the mode and the attributes, stays. Here
+// the content is made first, so a failed encoding touches nothing, and the
+// space is reserved before the first old byte is overwritten.
+WriteResult WriteInPlace(const FileTarget& target, const Writer& write)
 {
     MemorySink content;
-    if (!write(content) || !content.IsOk())
-        return false;
+    const bool written = write(content);
+    if (!content.IsOk())
+        return SystemFailure(ENOMEM);
+    if (!written)
+        return Refused(WriteResult::WriterFailed);
     const std::string& bytes = content.Bytes();
+    if (!WithinFileSizeLimit(bytes.size()))
+        return SystemFailure(EFBIG);
 
-    Descriptor file(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
-    if (file.Get() < 0)
-        return false;
+    FileDescriptor file(::openat(target.folder.Get(), target.leaf.c_str(),
+                                 O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    if (!file.IsOpen())
+        return SystemFailure(errno);
     struct stat st;
-    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != target.st.st_dev ||
-        st.st_ino != target.st.st_ino)
-        return false;
-    if (!bytes.empty() && !ReserveSpace(file.Get(), static_cast<off_t>(bytes.size()))) {
-        // A reservation that failed half way may have lengthened the file.
-        struct stat now;
-        if (::fstat(file.Get(), &now) == 0 && now.st_size != st.st_size && ::ftruncate(file.Get(), st.st_size) != 0) {
+    if (::fstat(file.Get(), &st) != 0)
+        return SystemFailure(errno);
+    if (!S_ISREG(st.st_mode))
+        return Refused(WriteResult::NotRegularFile);
+    // Another file was put under the name since it was looked at.
+    if (st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino)
+        return SystemFailure(ESTALE);
+    if (!bytes.empty()) {
+        if (const int error = ReserveSpace(file.Get(), static_cast<off_t>(bytes.size()))) {
+            // A reservation that failed half way may have lengthened the file.
+            struct stat now;
+            if (::fstat(file.Get(), &now) == 0 && now.st_size != st.st_size &&
+                ::ftruncate(file.Get(), st.st_size) != 0) {
+            }
+            return SystemFailure(error);
         }
-        return false;
     }
-    return WriteEvery(file.Get(), bytes.data(), bytes.size()) == 0 &&
-           ::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) == 0 && SyncFile(file.Get()) && file.Close();
+    // From the first byte written (or the file cut) on, a failure leaves
+    // neither the old content nor the new.
+    size_t done = 0;
+    if (const int error = WriteEvery(file.Get(), bytes.data(), bytes.size(), &done))
+        return SystemFailure(error, done > 0);
+    if (::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0)
+        return SystemFailure(errno, done > 0);
+    const bool lost = done > 0 || st.st_size > 0;
+    if (const int error = SyncFile(file.Get()))
+        return SystemFailure(error, lost);
+    if (const int error = file.Close())
+        return SystemFailure(error, lost);
+    return Done();
 }
 
 } // namespace
 
-int WriteEvery(int fd, const void* data, size_t size)
+int WriteEvery(int fd, const void* data, size_t size, size_t* written)
 {
     const char* bytes = static_cast<const char*>(data);
+    const char* const start = bytes;
+    int error = 0;
     while (size > 0) {
         const ssize_t n = ::write(fd, bytes, std::min<size_t>(size, SSIZE_MAX));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            error = errno;
+            break;
         }
-        if (n == 0)
-            return EIO;
+        if (n == 0) {
+            error = EIO;
+            break;
+        }
         bytes += n;
         size -= static_cast<size_t>(n);
     }
-    return 0;
+    if (written)
+        *written = static_cast<size_t>(bytes - start);
+    return error;
 }
 
 // ---------------------------------------------------------------------------
@@ -449,38 +492,40 @@ void CatchFileSizeSignal()
     ::sigaction(SIGXFSZ, &quiet, nullptr);
 }
 
-bool ReplaceFileWith(const wxString& name, const std::function<bool(wxOutputStream& out)>& write)
+WriteResult ReplaceFileWith(const wxString& name, const std::function<bool(wxOutputStream& out)>& write)
 {
     CatchFileSizeSignal();
-    if (name.empty() || wxFileName(name).GetFullName().empty())
-        return false;
-    const wxCharBuffer raw = name.fn_str();
-    if (!raw.data() || !*raw.data())
-        return false;
-    Target target;
-    if (!FindTarget(raw.data(), target))
-        return false;
+    if (name.empty())
+        return SystemFailure(ENOENT);
+    const std::string bytes = FileNameBytes(name);
+    if (bytes.empty())
+        return SystemFailure(EILSEQ); // no file can have this name
+    if (bytes.find('\0') != std::string::npos)
+        return SystemFailure(EINVAL); // the system would see a shorter name
+    FileTarget target;
+    int error = 0;
+    switch (FindWriteTarget(bytes, target, error)) {
+    case TargetFound::NotRegular:
+        return Refused(WriteResult::NotRegularFile);
+    case TargetFound::Failed:
+        return SystemFailure(error);
+    case TargetFound::Yes:
+        break;
+    }
     // A write-protected file stays as it is.
-    if (target.exists && ::access(target.path.c_str(), W_OK) != 0)
-        return false;
+    if (target.exists && ::faccessat(target.folder.Get(), target.leaf.c_str(), W_OK, 0) != 0)
+        return SystemFailure(errno);
     // A rename would give only this name the new content.
     if (target.exists && target.st.st_nlink > 1)
         return WriteInPlace(target, write);
     // The temporary file lies in the target's folder, so the rename never
-    // crosses file systems. It stays private until it is complete.
-    Replaced replaced;
-    {
-        TemporaryFile temporary;
-        if (!temporary.Create(target.path, target.exists ? 0600 : 0666))
-            return target.exists && WriteInPlace(target, write);
-        replaced = WriteThroughTemporary(target, temporary, write);
-    } // the temporary file is gone before any write in place
-    if (replaced == Replaced::RenameRefused && target.exists)
-        return WriteInPlace(target, write);
-    return replaced == Replaced::Yes;
+    // crosses file systems.
+    bool inPlace = false;
+    const WriteResult replaced = WriteThroughTemporary(target, write, inPlace);
+    return inPlace ? WriteInPlace(target, write) : replaced;
 }
 
-bool WriteFileReplacing(const wxString& name, const std::string& bytes)
+WriteResult WriteFileReplacing(const wxString& name, const std::string& bytes)
 {
     return ReplaceFileWith(name, [&](wxOutputStream& out) {
         return bytes.empty() || out.Write(bytes.data(), bytes.size()).LastWrite() == bytes.size();

@@ -11,8 +11,9 @@
 #include <wx/string.h>
 
 // Writes every byte to the descriptor, repeating short writes and
-// interruptions. Returns 0, or the errno of the failure.
-int WriteEvery(int fd, const void* data, size_t size);
+// interruptions. Returns 0, or the errno of the failure; `written`, when
+// given, receives how many bytes were written before it.
+int WriteEvery(int fd, const void* data, size_t size, size_t* written = nullptr);
 
 // An output stream over an open file descriptor (not owned, not closed).
 // Writes go through a buffer of its own; every write(2) is repeated over
@@ -52,33 +53,59 @@ private:
     int m_error = 0;
 };
 
+// How a write ended.
+struct WriteResult {
+    enum Outcome {
+        Written,        // every byte reached the disk
+        SystemError,    // a system call failed: `error` holds its errno
+        NotRegularFile, // the name is a folder, FIFO, device or socket
+        WriterFailed,   // the format's writer refused without a failed system call
+        NoWriter,       // no writer for the name's extension (set by WriteImageFile)
+        NothingToWrite, // the picture could not be made (invalid crop or size; set by the save)
+    };
+    Outcome outcome = WriterFailed;
+    int error = 0;            // errno of the failed call, for SystemError
+    bool contentLost = false; // written in place and failed after old bytes were overwritten
+    bool Ok() const { return outcome == Written; }
+};
+
 // Writes through `write` and puts the result in place of `name` only when
 // every byte reached the disk: the writer's result, the stream's error, the
 // flush to disk (fsync) and the close are all checked. Normally the bytes go
 // to a new temporary file beside the target, which is renamed over it; on
 // any failure the temporary file is removed and an existing file keeps its
-// bytes. A replaced file keeps its permission bits, and its owner and group
-// where the process may set them.
+// bytes. A replaced file keeps its owner and group, its whole mode (the
+// setuid, setgid and sticky bits too) and its extended attributes (user
+// attributes, access control lists).
 //
 // A symbolic link is followed (the link stays, its target gets the
 // content). A target that exists but is no regular file (a folder, a FIFO,
-// a device) and a write-protected file are refused. A file with more than
-// one name (hard links), one in a folder that takes no new file, and one
-// that may be written but not replaced (another user's file in a folder
-// with the sticky bit) are written in place, as the toolkit's own save
-// would write them: the content is made in memory first, room for it is
-// reserved on the disk, then the file is overwritten and cut to the new
-// length, so a full disk fails before an old byte is touched; only an I/O
-// error in the middle of that write leaves a file that mixes new and old
-// bytes.
+// a device) and a write-protected file are refused. Some files are written
+// in place, as the toolkit's own save would write them: one with more than
+// one name (hard links), one in a folder that takes no new file, one that
+// may be written but not replaced (another user's file in a folder with the
+// sticky bit), and one whose owner and group a new file could not be given
+// (another user's file in a folder both may write). There the content is
+// made in memory first and room for it is reserved on the disk, then the
+// file is overwritten and cut to the new length, so a full disk or the
+// file-size limit fails before an old byte is touched; only an I/O error in
+// the middle of that write or at the flush leaves a file that has lost its
+// old content (`contentLost`).
+//
+// Every system call gets one component of the name, or a short name of our
+// own, relative to an open folder: a name is written whenever the system
+// accepts it for the target itself, however long its absolute form.
 //
 // `write` may be called a second time, when a replacement turns out to be
-// refused only at the rename. Logs nothing. Returns whether `name` now holds
-// the new content.
-bool ReplaceFileWith(const wxString& name, const std::function<bool(wxOutputStream& out)>& write);
+// impossible only after the content was written (the rename refused, or
+// attributes the new file cannot carry). Logs nothing. The result holds the
+// errno of the call that failed: a write of the stream, the reservation,
+// fsync, close, rename, the creation of the temporary file, the look-up of
+// the target, or the check that it may be written (EACCES).
+WriteResult ReplaceFileWith(const wxString& name, const std::function<bool(wxOutputStream& out)>& write);
 
 // Writes `bytes` as the whole content of `name`, the same way.
-bool WriteFileReplacing(const wxString& name, const std::string& bytes);
+WriteResult WriteFileReplacing(const wxString& name, const std::string& bytes);
 
 // Makes a write past the file-size limit (ulimit -f) fail with EFBIG like
 // any other failed write, instead of ending the program with SIGXFSZ.

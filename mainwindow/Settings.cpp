@@ -10,6 +10,8 @@
 
 #include <wx/strconv.h>
 
+#include "mainwindow/FileNames.h"
+
 namespace {
 
 const char kMagic[] = "PVXdt";
@@ -178,34 +180,6 @@ bool IsStrictUtf8(const char* data, size_t size)
     return true;
 }
 
-// Names are kept to Unicode scalar values: a surrogate or a code above
-// U+10FFFF has no UTF-8 form, and the toolkit's own UTF-8 conversions (text
-// fields, and file names outside the GTK program) stop at it with an
-// assertion.
-bool ScalarValues(const wxString& name)
-{
-    for (wxString::const_iterator it = name.begin(); it != name.end(); ++it) {
-        const wxUint32 c = (*it).GetValue();
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-    }
-    return true;
-}
-
-// A name as the bytes that the file system gets for it: the toolkit's
-// file-name conversion, the one every file call of the program goes
-// through. In the GTK program that is UTF-8 in which each byte of a name
-// that is not UTF-8 stands as a private-use character, so any name a file
-// can have comes back byte for byte. Empty when the conversion has no form
-// for the name.
-std::string NameBytes(const wxString& name)
-{
-    if (name.empty() || !ScalarValues(name))
-        return std::string();
-    const wxScopedCharBuffer bytes = name.mb_str(*wxConvFileName);
-    return std::string(bytes.data(), bytes.length());
-}
-
 // The last resort for a name field whose bytes the file-name conversion
 // cannot give back: UTF-8 when they are well-formed UTF-8, otherwise every
 // byte as one Latin-1 character, so the field still gives a name and never
@@ -231,7 +205,7 @@ wxString DecodeName(const std::string& bytes)
     if (bytes.empty())
         return wxString();
     const wxString name(bytes.data(), *wxConvFileName, bytes.size());
-    if (!name.empty() && ScalarValues(name) && NameBytes(name) == bytes)
+    if (!name.empty() && FileNameBytes(name) == bytes)
         return name;
     return DecodeFallback(bytes);
 }
@@ -262,7 +236,7 @@ void AppendReal(std::string& text, double value)
 
 void AppendName(std::string& text, const wxString& name)
 {
-    std::string bytes = NameBytes(name);
+    std::string bytes = FileNameBytes(name);
     if (bytes.empty() && !name.empty()) {
         // No file can have this name; the text still shows what it was,
         // each character that has no UTF-8 form as '?'.
@@ -283,7 +257,7 @@ bool NameStorable(const wxString& name)
 {
     if (name.empty())
         return true;
-    const std::string bytes = NameBytes(name);
+    const std::string bytes = FileNameBytes(name);
     if (bytes.empty() || bytes.find('|') != std::string::npos || bytes.find('\0') != std::string::npos)
         return false;
     return DecodeName(bytes) == name;

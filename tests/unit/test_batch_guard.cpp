@@ -18,6 +18,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include "FileLimits.h"
 #include "TestFiles.h"
 #include "mainwindow/BatchWork.h"
 
@@ -392,4 +393,67 @@ TEST(BatchPass, NamesPastTheIntRangeCountAsAMissingImage)
     names.Advance(); // stays put
     EXPECT_FALSE(names.formable);
     EXPECT_EQ(names.left.number, INT_MAX);
+}
+
+TEST(BatchGuard, FoldersDeeperThanAnyPathAreResolved)
+{
+    // The working folder's absolute name is longer than any path the system
+    // takes: relative names are still compared as the files they name.
+    TestFolder dir("pairvex-guard");
+    DeepFolder deep(dir.path);
+    ASSERT_TRUE(deep.IsMade());
+    WorkingIn working(deep.Descriptor());
+    ASSERT_TRUE(working.IsOk());
+    ASSERT_EQ(mkdirat(deep.Descriptor(), "in", 0755), 0);
+    ASSERT_EQ(symlinkat("in", deep.Descriptor(), "alias"), 0);
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(WriteFileAt(deep.Descriptor(), "in/l" + std::to_string(n) + ".png", "x"));
+        ASSERT_TRUE(WriteFileAt(deep.Descriptor(), "in/r" + std::to_string(n) + ".png", "x"));
+    }
+    struct Case {
+        const wxChar* output;
+        bool overlaps;
+    } const cases[] = {
+        {wxT("out1.png"), false},
+        {wxT("in/o1.png"), false},
+        {wxT("in/l3.png"), true},
+        {wxT("alias/r2.png"), true},              // a folder reached through a link
+        {wxT("in/missing/../r3.png"), true},      // a folder that does not exist
+        {wxT("alias/../in/./l2.png"), true},
+        {wxT("alias/l4.png"), false},             // past the last input of three passes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(BatchOverwritesInput(Names(wxT("in/l1.png"), wxT("in/r1.png"), c.output), 3), c.overlaps);
+    }
+    // A hard link found in the deep folder's listing.
+    ASSERT_EQ(linkat(deep.Descriptor(), "in/r3.png", deep.Descriptor(), "in/o2.png", 0), 0);
+    EXPECT_TRUE(BatchOverwritesInput(Names(wxT("in/l1.png"), wxT("in/r1.png"), wxT("in/o1.png")), 3));
+    EXPECT_FALSE(BatchOverwritesInput(Names(wxT("in/l1.png"), wxT("in/r1.png"), wxT("in/o1.png")), 1));
+}
+
+TEST(BatchPass, WritesBelowTheDeepestPathAndKeepsHowAFailedSaveEnded)
+{
+    TestFolder dir("pairvex-guard");
+    DeepFolder deep(dir.path);
+    ASSERT_TRUE(deep.IsMade());
+    WorkingIn working(deep.Descriptor());
+    ASSERT_TRUE(working.IsOk());
+    wxImage picture(4, 3, true);
+    ASSERT_TRUE(picture.SaveFile(wxT("l1.png"), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(picture.SaveFile(wxT("r1.png"), wxBITMAP_TYPE_PNG));
+    // The output of an earlier batch is replaced.
+    ASSERT_TRUE(WriteFileAt(deep.Descriptor(), "o1.png", "earlier"));
+    PairvexState state;
+    WriteResult saved;
+    EXPECT_EQ(RunBatchPass(state, Names(wxT("l1.png"), wxT("r1.png"), wxT("o1.png")), &saved), BatchPassWritten);
+    EXPECT_TRUE(saved.Ok());
+    const std::string written = ReadFileAt(deep.Descriptor(), "o1.png");
+    EXPECT_EQ(written.substr(1, 3), "PNG");
+
+    saved = WriteResult();
+    EXPECT_EQ(RunBatchPass(state, Names(wxT("l1.png"), wxT("r1.png"), wxT("missing/o1.png")), &saved),
+              BatchPassSaveFailed);
+    EXPECT_EQ(saved.outcome, WriteResult::SystemError);
+    EXPECT_EQ(saved.error, ENOENT);
 }

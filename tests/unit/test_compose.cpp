@@ -387,7 +387,7 @@ TEST(ComposePipeline, EmptyBaseGivesNoComposite)
 {
     PairvexState s = Pair(Solid(4, 4, {9, 9, 9}), wxImage());
     EXPECT_FALSE(ComposePipeline(s, ModeSave, StereoNone).base.IsOk());
-    EXPECT_FALSE(ComposeAndSave(s, wxT("/tmp/pairvex-never-written.png")));
+    EXPECT_FALSE(ComposeAndSave(s, wxT("/tmp/pairvex-never-written.png")).Ok());
     EXPECT_FALSE(wxFileExists(wxT("/tmp/pairvex-never-written.png")));
 
     // A preview box too small for the picture.

@@ -78,7 +78,7 @@ TEST(SaveTail, CropAndResizeJpegAtTheChosenQuality)
     s.ResizeWidth = 24;
     s.ResizeHeight = 20;
     s.JpgQuality = 40;
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.jpg")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.jpg")).Ok());
     const wxImage back = Load(folder.File("x.jpg"));
     EXPECT_EQ(back.GetWidth(), 24);
     EXPECT_EQ(back.GetHeight(), 20);
@@ -90,7 +90,7 @@ TEST(SaveTail, CropAndResizeJpegAtTheChosenQuality)
     ASSERT_TRUE(expected.SaveFile(folder.File("expected.jpg"), wxBITMAP_TYPE_JPEG));
     EXPECT_EQ(ReadFileBytes(folder.File("x.jpg")), ReadFileBytes(folder.File("expected.jpg")));
     s.JpgQuality = 95;
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("y.jpg")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("y.jpg")).Ok());
     EXPECT_NE(ReadFileBytes(folder.File("y.jpg")), ReadFileBytes(folder.File("expected.jpg")));
 }
 
@@ -100,7 +100,7 @@ TEST(SaveTail, PlainFormatsByExtension)
     PairvexState s = Pair(Pattern(20, 10, 3), Pattern(20, 10, 4));
     const Composition c = ComposePipeline(s, ModeSave, StereoNone);
     for (const char* name : {"a.png", "a.bmp", "a.PNG", "a.tif", "b.jpeg"}) {
-        ASSERT_TRUE(ComposeAndSave(s, folder.File(name))) << name;
+        ASSERT_TRUE(ComposeAndSave(s, folder.File(name)).Ok()) << name;
         const wxImage back = Load(folder.File(name));
         ASSERT_TRUE(back.IsOk()) << name;
         EXPECT_EQ(back.GetWidth(), 20);
@@ -110,7 +110,7 @@ TEST(SaveTail, PlainFormatsByExtension)
     }
     // The quality option changes nothing in a PNG file.
     s.JpgQuality = 10;
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("q.png")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("q.png")).Ok());
     EXPECT_EQ(ReadFileBytes(folder.File("q.png")), ReadFileBytes(folder.File("a.png")));
 }
 
@@ -119,11 +119,11 @@ TEST(SaveTail, NamesWithoutAWriterFail)
     Folder folder;
     PairvexState s = Pair(Pattern(20, 10, 3), Pattern(20, 10, 4));
     for (const char* name : {"x.JPS", "x.gif", "x.xyz", "noextension", "x."}) {
-        EXPECT_FALSE(ComposeAndSave(s, folder.File(name))) << name;
+        EXPECT_FALSE(ComposeAndSave(s, folder.File(name)).Ok()) << name;
     }
     EXPECT_TRUE(folder.Names().empty());
-    EXPECT_FALSE(ComposeAndSave(s, wxEmptyString));
-    EXPECT_FALSE(ComposeAndSave(s, folder.File("missing/x.png")));
+    EXPECT_FALSE(ComposeAndSave(s, wxEmptyString).Ok());
+    EXPECT_FALSE(ComposeAndSave(s, folder.File("missing/x.png")).Ok());
     EXPECT_TRUE(folder.Names().empty());
 }
 
@@ -131,8 +131,8 @@ TEST(SaveTail, StereoFileHoldsBaseLeftAndMovingRight)
 {
     Folder folder;
     PairvexState s = Pair(Pattern(1000, 500, 5), Pattern(1000, 500, 6));
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.pns")));
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.jps")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.pns")).Ok());
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.jps")).Ok());
     const wxImage png = Load(folder.File("x.pns"));
     ASSERT_EQ(png.GetWidth(), 2000);
     ASSERT_EQ(png.GetHeight(), 500);
@@ -155,7 +155,7 @@ TEST(SaveTail, ShiftedStereoHasBlackColumnsOnTheRight)
     Folder folder;
     PairvexState s = Pair(Pattern(40, 20, 7), Pattern(40, 20, 8));
     s.OffsetX = 10;
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.pns")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.pns")).Ok());
     const wxImage png = Load(folder.File("x.pns"));
     ASSERT_EQ(png.GetWidth(), 80);
     for (int y = 0; y < 20; ++y) {
@@ -211,7 +211,7 @@ TEST(SaveTail, FullHdStereoIsTwiceAsWide)
     PairvexState s = Pair(Pattern(320, 180, 11), Pattern(320, 180, 12));
     s.ResizeWidth = 1920;
     s.ResizeHeight = 1080;
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("hd.jps")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("hd.jps")).Ok());
     const wxImage back = Load(folder.File("hd.jps"));
     EXPECT_EQ(back.GetWidth(), 3840);
     EXPECT_EQ(back.GetHeight(), 1080);
@@ -229,7 +229,7 @@ TEST(SaveTail, PngStereoIsFullyOpaque)
             left.SetRGB(x, y, (x + y) % 2 ? 1 : x * 20, 0, 0);
         }
     PairvexState s = Pair(left, right);
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.pns")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("x.pns")).Ok());
     const wxImage back = Load(folder.File("x.pns"));
     ASSERT_TRUE(back.IsOk());
     EXPECT_FALSE(back.HasAlpha());
@@ -256,7 +256,7 @@ TEST(SaveTail, InvalidCropsWriteNothing)
         s.CropRight = c.right;
         s.CropBottom = c.bottom;
         for (const char* name : {"c.png", "c.pns"})
-            EXPECT_FALSE(ComposeAndSave(s, folder.File(name))) << c.left << "," << c.top << "," << c.right << "," << c.bottom;
+            EXPECT_FALSE(ComposeAndSave(s, folder.File(name)).Ok()) << c.left << "," << c.top << "," << c.right << "," << c.bottom;
     }
     EXPECT_TRUE(folder.Names().empty());
 
@@ -265,13 +265,13 @@ TEST(SaveTail, InvalidCropsWriteNothing)
     s.CropTop = 5;
     s.CropRight = 0;
     s.CropBottom = 0;
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("c.png")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("c.png")).Ok());
     EXPECT_EQ(Load(folder.File("c.png")).GetWidth(), 30);
     // A crop of the whole picture from the origin is valid.
     s.CropLeft = s.CropTop = 0;
     s.CropRight = 30;
     s.CropBottom = 20;
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("d.png")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("d.png")).Ok());
     EXPECT_EQ(Load(folder.File("d.png")).GetHeight(), 20);
 }
 
@@ -285,7 +285,7 @@ TEST(SaveTail, InvalidResizeSizesWriteNothing)
         s.ResizeWidth = size[0];
         s.ResizeHeight = size[1];
         for (const char* name : {"r.png", "r.jps"})
-            EXPECT_FALSE(ComposeAndSave(s, folder.File(name))) << size[0] << "x" << size[1] << " " << name;
+            EXPECT_FALSE(ComposeAndSave(s, folder.File(name)).Ok()) << size[0] << "x" << size[1] << " " << name;
     }
     // Fits as a plain picture, but twice the width does not.
     s.ResizeWidth = 400000000;
@@ -304,7 +304,7 @@ TEST(SaveTail, ExistingFileSurvivesAFailedSave)
     for (const char* name : {"old.gif", "old.png", "old.pns"}) {
         WriteFileBytes(folder.File(name), precious);
         s.CropRight = std::string(name) == "old.gif" ? 0 : 99; // the GIF fails on writing, the others on the crop
-        EXPECT_FALSE(ComposeAndSave(s, folder.File(name))) << name;
+        EXPECT_FALSE(ComposeAndSave(s, folder.File(name)).Ok()) << name;
         EXPECT_EQ(ReadFileBytes(folder.File(name)), precious) << name;
     }
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"old.gif", "old.png", "old.pns"}));
@@ -315,8 +315,8 @@ TEST(SaveTail, SuccessReplacesTheFileAndLeavesNoTemporaryFile)
     Folder folder;
     PairvexState s = Pair(Pattern(30, 20, 1), Pattern(30, 20, 2));
     WriteFileBytes(folder.File("out.png"), "old");
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("out.png")));
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("out.jps")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("out.png")).Ok());
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("out.jps")).Ok());
     EXPECT_EQ(Load(folder.File("out.png")).GetWidth(), 30);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.jps", "out.png"}));
     // The permissions of any new file (the umask's), not those of a private
@@ -334,7 +334,7 @@ TEST(SaveTail, SaveThroughASymbolicLinkKeepsTheLink)
     PairvexState s = Pair(Pattern(30, 20, 1), Pattern(30, 20, 2));
     WriteFileBytes(folder.File("real.png"), "old");
     ASSERT_EQ(symlink("real.png", folder.File("link.png").fn_str()), 0);
-    ASSERT_TRUE(ComposeAndSave(s, folder.File("link.png")));
+    ASSERT_TRUE(ComposeAndSave(s, folder.File("link.png")).Ok());
     EXPECT_TRUE(wxFileName::Exists(folder.File("link.png"), wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW));
     EXPECT_EQ(Load(folder.File("real.png")).GetWidth(), 30);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link.png", "real.png"}));
@@ -345,7 +345,7 @@ TEST(SaveTail, ComposesAlsoBeforeA3DImageWasCreated)
     Folder folder;
     PairvexState s = Pair(Pattern(30, 20, 1), Pattern(30, 20, 2));
     s.Image3DCreated = false;
-    EXPECT_TRUE(ComposeAndSave(s, folder.File("early.png")));
+    EXPECT_TRUE(ComposeAndSave(s, folder.File("early.png")).Ok());
 }
 
 TEST(SaveTail, BuildLeavesOutUntouchedOnFailure)
@@ -364,12 +364,12 @@ TEST(WriteImageFile, WritesTheGivenPictureAsTheKindSays)
     Folder folder;
     wxImage picture = Pattern(16, 8, 4);
     // A stereo kind fixes the format whatever the name says.
-    ASSERT_TRUE(WriteImageFile(picture, folder.File("p.bmp"), StereoPng, 90));
+    ASSERT_TRUE(WriteImageFile(picture, folder.File("p.bmp"), StereoPng, 90).Ok());
     wxImage back;
     ASSERT_TRUE(back.LoadFile(folder.File("p.bmp"), wxBITMAP_TYPE_PNG));
     EXPECT_EQ(Bytes(back), Bytes(picture));
     EXPECT_FALSE(picture.HasOption(wxIMAGE_OPTION_QUALITY));
-    EXPECT_FALSE(WriteImageFile(picture, folder.File("p.gif"), StereoNone, 90));
+    EXPECT_FALSE(WriteImageFile(picture, folder.File("p.gif"), StereoNone, 90).Ok());
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"p.bmp"}));
 }
 

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <wx/ffile.h>
@@ -52,7 +55,7 @@ TEST(WriteImageFile, SameBytesAsTheToolkitsOwnSaveByName)
     for (const char* ext : {"bmp", "jpg", "png", "pcx", "tif", "xpm", "tga", "pnm", "ico", "cur"}) {
         SCOPED_TRACE(ext);
         const wxString leaf = wxString(wxT("o.")) + ext;
-        ASSERT_TRUE(WriteImageFile(picture, ours.File(leaf), StereoNone, 70));
+        ASSERT_TRUE(WriteImageFile(picture, ours.File(leaf), StereoNone, 70).Ok());
         wxImage reference = picture.Copy();
         reference.SetOption(wxIMAGE_OPTION_QUALITY, 70);
         ASSERT_TRUE(reference.SaveFile(toolkits.File(leaf)));
@@ -77,7 +80,7 @@ TEST(WriteImageFile, NearlyFullDiskFailsAndKeepsTheOldFile)
     const std::vector<std::string> entries = FolderEntries(disk.path);
     for (const char* leaf : kSaveNames) {
         SCOPED_TRACE(leaf);
-        EXPECT_FALSE(ComposeAndSave(s, disk.File(leaf)));
+        EXPECT_FALSE(ComposeAndSave(s, disk.File(leaf)).Ok());
         EXPECT_TRUE(ReadFileBytes(disk.File(leaf)) == old) << ReadFileBytes(disk.File(leaf)).size() << " bytes";
         EXPECT_EQ(FolderEntries(disk.path), entries);
     }
@@ -101,7 +104,7 @@ TEST(WriteImageFile, FileSizeLimitFailsEveryFormatAndTheProgramLivesOn)
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 4096;
             setrlimit(RLIMIT_FSIZE, &limit);
-            _exit(ComposeAndSave(s, name) ? 1 : 0);
+            _exit(ComposeAndSave(s, name).Ok() ? 1 : 0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -160,7 +163,7 @@ TEST(WriteImageFile, SavedPictureCarriesTheBaseSourcesResolution)
             s.ResizeHeight = 20;
         }
         const wxString name = folder.File(c.name);
-        ASSERT_TRUE(ComposeAndSave(s, name));
+        ASSERT_TRUE(ComposeAndSave(s, name).Ok());
         // What the toolkit's save of the base source gives, in the same format.
         wxImage base = c.swap ? s.LeftImage : s.RightImage;
         const wxString reference = folder.File(wxString(wxT("reference.")) + wxString(c.name).AfterLast('.'));
@@ -191,14 +194,102 @@ TEST(WriteImageFile, ResolutionNoWriterCanTakeIsLeftOut)
         EXPECT_TRUE(ResolutionOf(source).options.empty());
         for (const char* leaf : {"x.bmp", "x.png", "x.tif", "x.jpg"}) {
             wxImage picture = Noise(8, 8, 9);
-            EXPECT_TRUE(WriteImageFile(picture, folder.File(leaf), StereoNone, 90, ResolutionOf(source))) << leaf;
+            EXPECT_TRUE(WriteImageFile(picture, folder.File(leaf), StereoNone, 90, ResolutionOf(source)).Ok()) << leaf;
         }
     }
     // A source without any resolution carries none: BMP's own default.
     wxImage plain = Noise(8, 8, 10);
     EXPECT_TRUE(ResolutionOf(plain).options.empty());
     wxImage picture = Noise(8, 8, 11);
-    ASSERT_TRUE(WriteImageFile(picture, folder.File(wxT("plain.bmp")), StereoNone, 90, ResolutionOf(plain)));
+    ASSERT_TRUE(WriteImageFile(picture, folder.File(wxT("plain.bmp")), StereoNone, 90, ResolutionOf(plain)).Ok());
     ASSERT_TRUE(plain.SaveFile(folder.File(wxT("reference.bmp"))));
     EXPECT_EQ(LoadedResolution(folder.File(wxT("plain.bmp"))), LoadedResolution(folder.File(wxT("reference.bmp"))));
+}
+
+TEST(WriteImageFile, FailuresTellTheirCause)
+{
+    // Each way a save can fail, with what it reports: the errno of the call
+    // that failed, or why no call was made. A GIF name has a handler, but
+    // that handler writes only pictures with a palette: its refusal is the
+    // writer's. The files around are left as they were.
+    Folder folder;
+    const std::string old = "the old picture";
+    ASSERT_EQ(mkfifo(folder.File("fifo.png").fn_str(), 0644), 0);
+    ASSERT_TRUE(wxMkdir(folder.File("folder.png")));
+    ASSERT_TRUE(wxMkdir(folder.File("locked")));
+    ASSERT_TRUE(WriteFileBytes(folder.File("protected.png"), old));
+    ASSERT_EQ(chmod(folder.File("protected.png").fn_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder.File("locked").fn_str(), 0555), 0);
+    struct Case {
+        const char* what;
+        wxString name;
+        bool unprivileged; // saved by another user when the tests run as root
+        WriteResult::Outcome outcome;
+        int error;
+    } const cases[] = {
+        {"a missing folder", folder.File("missing/x.png"), false, WriteResult::SystemError, ENOENT},
+        {"a read-only folder", folder.File("locked/x.png"), true, WriteResult::SystemError, EACCES},
+        {"a write-protected file", folder.File("protected.png"), true, WriteResult::SystemError, EACCES},
+        {"a FIFO", folder.File("fifo.png"), false, WriteResult::NotRegularFile, 0},
+        {"a folder", folder.File("folder.png"), false, WriteResult::NotRegularFile, 0},
+        {"an extension without a handler", folder.File("x.xyz"), false, WriteResult::NoWriter, 0},
+        {"no extension", folder.File("x"), false, WriteResult::NoWriter, 0},
+        {"a handler that cannot write this picture", folder.File("x.gif"), false, WriteResult::WriterFailed, 0},
+    };
+    const std::vector<std::string> entries = FolderEntries(folder.path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto save = [&] {
+            wxImage picture = Noise(20, 10, 12);
+            return WriteImageFile(picture, c.name, StereoNone, 90);
+        };
+        const WriteResult result = c.unprivileged ? SaveInChild(save, true) : save();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.error, c.error) << std::strerror(result.error);
+        EXPECT_FALSE(result.contentLost);
+        EXPECT_EQ(FolderEntries(folder.path), entries);
+        EXPECT_EQ(ReadFileBytes(folder.File("protected.png")), old);
+    }
+    EXPECT_TRUE(FolderEntries(folder.File("locked")).empty());
+
+    // An empty picture, and one that a crop outside it leaves empty.
+    wxImage none;
+    EXPECT_EQ(WriteImageFile(none, folder.File("x.png"), StereoNone, 90).outcome, WriteResult::NothingToWrite);
+    PairvexState s = Pair(Noise(20, 10, 13), Noise(20, 10, 14));
+    s.CropLeft = 50;
+    s.CropTop = 50;
+    s.CropRight = 60;
+    s.CropBottom = 60;
+    EXPECT_EQ(ComposeAndSave(s, folder.File("x.png")).outcome, WriteResult::NothingToWrite);
+    EXPECT_EQ(FolderEntries(folder.path), entries);
+}
+
+TEST(WriteImageFile, FullDiskAndFileSizeLimitTellTheStreamsErrno)
+{
+    // The writers ignore or hide failed writes; the stream's own first
+    // failure is what the save reports.
+    SmallDisk disk(256 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    ASSERT_TRUE(disk.FillLeaving(8192));
+    for (const char* leaf : kSaveNames) {
+        SCOPED_TRACE(leaf);
+        wxImage picture = Noise(200, 150, 15);
+        const WriteResult full = WriteImageFile(picture, disk.File(leaf), StereoKindOf(leaf), 90);
+        EXPECT_EQ(full.outcome, WriteResult::SystemError);
+        EXPECT_EQ(full.error, ENOSPC) << std::strerror(full.error);
+    }
+    Folder folder;
+    for (const char* leaf : kSaveNames) {
+        SCOPED_TRACE(leaf);
+        const WriteResult limited = SaveInChild(
+            [&] {
+                wxImage picture = Noise(200, 150, 16);
+                return WriteImageFile(picture, folder.File(leaf), StereoKindOf(leaf), 90);
+            },
+            false, 4096);
+        EXPECT_EQ(limited.outcome, WriteResult::SystemError);
+        EXPECT_EQ(limited.error, EFBIG) << std::strerror(limited.error);
+    }
+    EXPECT_TRUE(FolderEntries(folder.path).empty());
 }

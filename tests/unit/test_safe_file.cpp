@@ -11,11 +11,16 @@
 #include <functional>
 #include <thread>
 
+#include <cstdint>
+#include <cstring>
+
+#include <dirent.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <wx/ffile.h>
 #include <wx/image.h>
@@ -39,17 +44,6 @@ std::string Bytes(char c, size_t size)
     return std::string(size, c);
 }
 
-// The ids an unprivileged writer gets when the tests run as root (root
-// ignores permission bits, so a read-only folder needs another user), and a
-// second group that writer belongs to. Unprivileged, the tests' own ids.
-const uid_t kUser = 65534;
-const gid_t kGroup = 65534;
-const gid_t kOtherGroup = 4242;
-
-bool IsRoot()
-{
-    return geteuid() == 0;
-}
 uid_t WriterUid()
 {
     return IsRoot() ? kUser : getuid();
@@ -64,29 +58,10 @@ gid_t WriterGroup()
 // the file-size limit at `limit` bytes when it is not 0. Returns 1 when the
 // save reported success, 0 when it reported failure, -1 when the child did
 // not end normally.
-int RunSaveInChild(const std::function<bool()>& save, rlim_t limit = 0)
+int RunSaveInChild(const std::function<WriteResult()>& save, rlim_t limit = 0)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_DFL);
-        if (IsRoot()) {
-            const gid_t groups[] = {kGroup, kOtherGroup};
-            if (setgroups(2, groups) != 0 || setgid(kGroup) != 0 || setuid(kUser) != 0)
-                _exit(3);
-        }
-        if (limit != 0) {
-            struct rlimit l;
-            getrlimit(RLIMIT_FSIZE, &l);
-            l.rlim_cur = limit;
-            if (setrlimit(RLIMIT_FSIZE, &l) != 0)
-                _exit(4);
-        }
-        _exit(save() ? 1 : 0);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const WriteResult result = SaveInChild(save, true, limit);
+    return result.Ok() ? 1 : result.error == -1 ? -1 : 0;
 }
 
 } // namespace
@@ -95,11 +70,11 @@ TEST(SafeFile, WritesNewAndReplacesExistingFiles)
 {
     Folder folder("pairvex-safe");
     const wxString name = folder.File("a.st3");
-    ASSERT_TRUE(WriteFileReplacing(name, "first"));
+    ASSERT_TRUE(WriteFileReplacing(name, "first").Ok());
     EXPECT_EQ(ReadFileBytes(name), "first");
-    ASSERT_TRUE(WriteFileReplacing(name, "second, longer"));
+    ASSERT_TRUE(WriteFileReplacing(name, "second, longer").Ok());
     EXPECT_EQ(ReadFileBytes(name), "second, longer");
-    ASSERT_TRUE(WriteFileReplacing(name, ""));
+    ASSERT_TRUE(WriteFileReplacing(name, "").Ok());
     EXPECT_EQ(ReadFileBytes(name), "");
     EXPECT_EQ(folder.FileCount(), 1u);
 }
@@ -108,11 +83,11 @@ TEST(SafeFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
     Folder folder("pairvex-safe");
     const wxString name = folder.File("keep.png");
-    ASSERT_TRUE(WriteFileReplacing(name, "precious"));
+    ASSERT_TRUE(WriteFileReplacing(name, "precious").Ok());
     EXPECT_FALSE(ReplaceFileWith(name, [](wxOutputStream& out) {
         out.Write("half", 4);
         return false;
-    }));
+    }).Ok());
     EXPECT_EQ(ReadFileBytes(name), "precious");
     EXPECT_EQ(folder.FileCount(), 1u);
 }
@@ -121,7 +96,7 @@ TEST(SafeFile, NewFileGetsTheUsualPermissions)
 {
     Folder folder("pairvex-safe");
     const wxString name = folder.File("shared.st3");
-    ASSERT_TRUE(WriteFileReplacing(name, "x"));
+    ASSERT_TRUE(WriteFileReplacing(name, "x").Ok());
     const mode_t mask = umask(022);
     umask(mask);
     struct stat st;
@@ -132,8 +107,8 @@ TEST(SafeFile, NewFileGetsTheUsualPermissions)
 TEST(SafeFile, MissingFolderFails)
 {
     Folder folder("pairvex-safe");
-    EXPECT_FALSE(WriteFileReplacing(folder.File("no/such/folder/x.st3"), "x"));
-    EXPECT_FALSE(WriteFileReplacing(folder.path + wxT("/"), "x"));
+    EXPECT_FALSE(WriteFileReplacing(folder.File("no/such/folder/x.st3"), "x").Ok());
+    EXPECT_FALSE(WriteFileReplacing(folder.path + wxT("/"), "x").Ok());
     EXPECT_EQ(folder.FileCount(), 0u);
 }
 
@@ -266,11 +241,11 @@ TEST(SafeFile, NearlyFullDiskKeepsTheOldFile)
     WriteFileBytes(name, old);
     ASSERT_TRUE(disk.FillLeaving(8192));
     const std::vector<std::string> before = FolderEntries(disk.path);
-    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)));
+    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)).Ok());
     EXPECT_TRUE(ReadFileBytes(name) == old);
     EXPECT_EQ(FolderEntries(disk.path), before);
     // What fits is written.
-    EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 3000)));
+    EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 3000)).Ok());
     EXPECT_EQ(ReadFileBytes(name), Bytes('s', 3000));
     EXPECT_EQ(FolderEntries(disk.path), before);
 }
@@ -294,7 +269,7 @@ TEST(SafeFile, FileSizeLimitFailsTheSaveWithoutEndingTheProgram)
     // The same in this process.
     FileSizeLimit limit(50000);
     ASSERT_TRUE(limit.IsSet());
-    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 100000)));
+    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 100000)).Ok());
     EXPECT_EQ(ReadFileBytes(name), "old picture");
     EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"photo.png"});
 }
@@ -373,7 +348,7 @@ TEST(SafeFile, RootKeepsAnotherUsersOwnerAndGroup)
     WriteFileBytes(name, "old");
     ASSERT_EQ(chown(name.fn_str(), kUser, kOtherGroup), 0);
     ASSERT_EQ(chmod(name.fn_str(), 0640), 0);
-    ASSERT_TRUE(WriteFileReplacing(name, "new"));
+    ASSERT_TRUE(WriteFileReplacing(name, "new").Ok());
     const struct stat st = StatOf(name);
     EXPECT_EQ(ReadFileBytes(name), "new");
     EXPECT_EQ(st.st_uid, kUser);
@@ -387,12 +362,12 @@ TEST(SafeFile, InPlaceWriteCutsALongerFileAndAFailedEncodingTouchesNothing)
     const wxString name = folder.File("a.png"), other = folder.File("b.png");
     WriteFileBytes(name, Bytes('o', 5000));
     ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
-    ASSERT_TRUE(WriteFileReplacing(name, "short"));
+    ASSERT_TRUE(WriteFileReplacing(name, "short").Ok());
     EXPECT_EQ(ReadFileBytes(other), "short");
     EXPECT_FALSE(ReplaceFileWith(name, [](wxOutputStream& out) {
         out.Write("half", 4);
         return false;
-    }));
+    }).Ok());
     EXPECT_EQ(ReadFileBytes(other), "short");
     EXPECT_EQ(StatOf(name).st_nlink, 2u);
     EXPECT_EQ(folder.FileCount(), 2u);
@@ -409,11 +384,11 @@ TEST(SafeFile, InPlaceWriteOnANearlyFullDiskKeepsTheOldBytes)
     ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
     ASSERT_TRUE(disk.FillLeaving(8192));
     // Longer than the room left: refused before an old byte is overwritten.
-    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)));
+    EXPECT_FALSE(WriteFileReplacing(name, Bytes('n', 60000)).Ok());
     EXPECT_TRUE(ReadFileBytes(other) == old);
     EXPECT_EQ(StatOf(name).st_size, 20000);
     // Shorter: needs no room.
-    EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 10000)));
+    EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 10000)).Ok());
     EXPECT_EQ(ReadFileBytes(other), Bytes('s', 10000));
 }
 
@@ -430,7 +405,7 @@ TEST(SafeFile, TargetsThatAreNoRegularFileAreRefused)
         names.push_back("null");
     for (const char* leaf : names) {
         SCOPED_TRACE(leaf);
-        EXPECT_FALSE(WriteFileReplacing(folder.File(leaf), "content"));
+        EXPECT_FALSE(WriteFileReplacing(folder.File(leaf), "content").Ok());
     }
     EXPECT_TRUE(S_ISFIFO(StatOf(folder.File("fifo")).st_mode));
     EXPECT_TRUE(S_ISDIR(StatOf(folder.File("folder")).st_mode));
@@ -447,7 +422,7 @@ TEST(SafeFile, DanglingLinkGetsItsTargetMade)
 {
     Folder folder("pairvex-safe");
     ASSERT_EQ(symlink("made.st3", folder.File("link.st3").fn_str()), 0);
-    ASSERT_TRUE(WriteFileReplacing(folder.File("link.st3"), "content"));
+    ASSERT_TRUE(WriteFileReplacing(folder.File("link.st3"), "content").Ok());
     EXPECT_EQ(ReadFileBytes(folder.File("made.st3")), "content");
     EXPECT_TRUE(wxFileName::Exists(folder.File("link.st3"), wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW));
 }
@@ -471,4 +446,395 @@ TEST(SafeFile, AnotherUsersFileInAStickyFolderIsWrittenInPlace)
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"common.st3"});
+}
+
+// ---------------------------------------------------------------------------
+// Other users' files, the whole mode and extended attributes
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// An access control list as the system stores it (system.posix_acl_access)
+// for a file of mode `mode`, with one named user besides.
+std::string AclFor(mode_t mode, uid_t named, unsigned namedPermissions)
+{
+    std::string bytes;
+    const auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto entry = [&put](uint16_t tag, unsigned permissions, uint32_t id) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    };
+    const uint32_t none = 0xFFFFFFFF;
+    put(2, 4); // the format's version
+    entry(0x01, (mode >> 6) & 7, none); // owner
+    entry(0x02, namedPermissions, named);
+    entry(0x04, (mode >> 3) & 7, none); // owning group
+    entry(0x10, (mode >> 3) & 7, none); // mask: the group bits
+    entry(0x20, mode & 7, none);        // others
+    return bytes;
+}
+
+const char kAcl[] = "system.posix_acl_access";
+const char kDefaultAcl[] = "system.posix_acl_default";
+
+// An extended attribute's value, "(none)" when the file has none.
+std::string Attribute(const wxString& name, const char* attribute)
+{
+    char buffer[4096];
+    const ssize_t n = getxattr(name.fn_str(), attribute, buffer, sizeof buffer);
+    return n < 0 ? std::string("(none)") : std::string(buffer, static_cast<size_t>(n));
+}
+
+bool SetAttribute(const wxString& name, const char* attribute, const std::string& value)
+{
+    return setxattr(name.fn_str(), attribute, value.data(), value.size(), 0) == 0;
+}
+
+// Whether files in the folder can carry user attributes and access control
+// lists; `why` says what failed.
+bool KeepsAttributes(const Folder& folder, std::string& why)
+{
+    const wxString probe = folder.File("attribute-probe");
+    WriteFileBytes(probe, "x");
+    const bool user = SetAttribute(probe, "user.probe", "1");
+    const int userError = errno;
+    const bool acl = SetAttribute(probe, kAcl, AclFor(0644, 777, 4));
+    const int aclError = errno;
+    wxRemoveFile(probe);
+    if (!user)
+        why = std::string("the file system of /tmp keeps no user attributes: ") + std::strerror(userError);
+    else if (!acl)
+        why = std::string("the file system of /tmp keeps no access control lists: ") + std::strerror(aclError);
+    return user && acl;
+}
+
+} // namespace
+
+TEST(SafeFile, AnotherUsersFileInASharedFolderKeepsOwnerModeAndAttributes)
+{
+    // A folder two users may write: the writer can make a file beside
+    // another user's file, but cannot give it that user as owner. The file
+    // is written in place, as the toolkit's own save would.
+    if (!IsRoot())
+        GTEST_SKIP() << "needs files of three users";
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        gid_t folderGroup;
+        mode_t fileMode;
+        gid_t fileGroup;
+    } const cases[] = {
+        {"a folder everyone may write", 0777, 0, 0666, kThirdGroup},
+        {"a group folder", 02775, kOtherGroup, 0664, kOtherGroup},
+        {"a group folder, setgid file", 02775, kOtherGroup, 02664, kOtherGroup},
+        {"a group folder, the group may only write", 02775, kOtherGroup, 0620, kOtherGroup},
+    };
+    Folder probe("pairvex-safe");
+    std::string why;
+    const bool attributes = KeepsAttributes(probe, why);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder top("pairvex-safe");
+        const wxString dir = top.File("shared");
+        ASSERT_TRUE(wxMkdir(dir));
+        ASSERT_EQ(chown(dir.fn_str(), 0, c.folderGroup), 0);
+        ASSERT_EQ(chmod(dir.fn_str(), c.folderMode), 0);
+        const wxString name = dir + wxT("/picture.png");
+        WriteFileBytes(name, "the third user's picture");
+        ASSERT_EQ(chown(name.fn_str(), kThirdUser, c.fileGroup), 0);
+        if (attributes) {
+            ASSERT_TRUE(SetAttribute(name, "user.x", "kept"));
+            ASSERT_TRUE(SetAttribute(name, kAcl, AclFor(c.fileMode, 777, 4)));
+        }
+        ASSERT_EQ(chmod(name.fn_str(), c.fileMode), 0);
+        const struct stat before = StatOf(name);
+
+        const WriteResult result = SaveInChild([&] { return WriteFileReplacing(name, "the writer's picture"); }, true);
+        EXPECT_TRUE(result.Ok()) << result.outcome << " " << result.error;
+        EXPECT_EQ(ReadFileBytes(name), "the writer's picture");
+        const struct stat after = StatOf(name);
+        EXPECT_EQ(after.st_uid, kThirdUser);
+        EXPECT_EQ(after.st_gid, c.fileGroup);
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode) << std::oct << (after.st_mode & 07777);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (attributes) {
+            EXPECT_EQ(Attribute(name, "user.x"), "kept");
+            EXPECT_EQ(Attribute(name, kAcl), AclFor(c.fileMode, 777, 4));
+        }
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"picture.png"});
+    }
+    if (!attributes)
+        GTEST_SKIP() << "owners and modes checked, attributes not: " << why;
+}
+
+TEST(SafeFile, ReplacedFileKeepsItsWholeModeAndItsExtendedAttributes)
+{
+    // The new file takes the old one's place by a rename: it must carry the
+    // special mode bits, the user attributes and the access control list.
+    Folder folder("pairvex-safe");
+    std::string why;
+    const bool attributes = KeepsAttributes(folder, why);
+    const mode_t modes[] = {02664, 04755, 01644, 06750, 0640};
+    for (const mode_t mode : modes) {
+        SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << mode);
+        const wxString name = folder.File("kept.st3");
+        WriteFileBytes(name, "old");
+        if (attributes) {
+            ASSERT_TRUE(SetAttribute(name, "user.x", "kept"));
+            ASSERT_TRUE(SetAttribute(name, "user.empty", ""));
+            ASSERT_TRUE(SetAttribute(name, kAcl, AclFor(mode, 777, 6)));
+        }
+        ASSERT_EQ(chmod(name.fn_str(), mode), 0);
+        const struct stat before = StatOf(name);
+        ASSERT_TRUE(WriteFileReplacing(name, "new").Ok());
+        const struct stat after = StatOf(name);
+        EXPECT_NE(after.st_ino, before.st_ino); // replaced, not written in place
+        EXPECT_EQ(ReadFileBytes(name), "new");
+        EXPECT_EQ(after.st_mode & 07777, mode) << std::oct << (after.st_mode & 07777);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        if (attributes) {
+            EXPECT_EQ(Attribute(name, "user.x"), "kept");
+            EXPECT_EQ(Attribute(name, "user.empty"), "");
+            EXPECT_EQ(Attribute(name, kAcl), AclFor(mode, 777, 6));
+        }
+        EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"kept.st3"});
+        wxRemoveFile(name);
+    }
+    if (!attributes)
+        GTEST_SKIP() << "modes checked, attributes not: " << why;
+
+    // A folder's default list goes to every new file in it; a file that had
+    // no list of its own gets none from the save either.
+    const wxString dir = folder.File("defaults");
+    ASSERT_TRUE(wxMkdir(dir));
+    std::string folderDefault = AclFor(0755, 777, 7);
+    ASSERT_TRUE(SetAttribute(dir, kDefaultAcl, folderDefault));
+    const wxString plain = dir + wxT("/plain.st3");
+    WriteFileBytes(plain, "old");
+    removexattr(plain.fn_str(), kAcl);
+    ASSERT_EQ(chmod(plain.fn_str(), 0640), 0);
+    ASSERT_EQ(Attribute(plain, kAcl), "(none)");
+    ASSERT_TRUE(WriteFileReplacing(plain, "new").Ok());
+    EXPECT_EQ(Attribute(plain, kAcl), "(none)");
+    EXPECT_EQ(StatOf(plain).st_mode & 07777, 0640u);
+    // A new file takes the folder's list, as any new file there would.
+    ASSERT_TRUE(WriteFileReplacing(dir + wxT("/new.st3"), "new").Ok());
+    EXPECT_NE(Attribute(dir + wxT("/new.st3"), kAcl), "(none)");
+}
+
+TEST(SafeFile, InPlaceWriteOverALongerFileStopsAtTheFileSizeLimitBeforeTouchingIt)
+{
+    // The reservation checks the limit only where it lengthens the file: a
+    // new content shorter than the old file but past the limit would fail
+    // half way through the old bytes.
+    Folder folder("pairvex-safe");
+    const wxString name = folder.File("a.png"), other = folder.File("b.png");
+    const std::string old = Bytes('o', 100000);
+    WriteFileBytes(name, old);
+    ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
+    WriteResult result;
+    {
+        FileSizeLimit limit(50000);
+        ASSERT_TRUE(limit.IsSet());
+        result = WriteFileReplacing(name, Bytes('n', 60000));
+    }
+    EXPECT_EQ(result.outcome, WriteResult::SystemError);
+    EXPECT_EQ(result.error, EFBIG);
+    EXPECT_FALSE(result.contentLost);
+    EXPECT_TRUE(ReadFileBytes(other) == old);
+    // Within the limit it is written.
+    FileSizeLimit limit(50000);
+    EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 40000)).Ok());
+    EXPECT_EQ(ReadFileBytes(other), Bytes('s', 40000));
+}
+
+// ---------------------------------------------------------------------------
+// Long names
+// ---------------------------------------------------------------------------
+
+TEST(SafeFile, NameAsLongAsTheSystemTakesIsWritten)
+{
+    // A whole name of 4081 bytes with a one-letter file name: creat() takes
+    // it, and so must a save, though a temporary name beside it would be
+    // longer than any path.
+    Folder top("pairvex-safe");
+    const size_t total = 4081;
+    DeepFolder deep(top.path, total - 2);
+    ASSERT_TRUE(deep.IsMade());
+    ASSERT_LT(deep.Length(), total - 1);
+    const std::string leaf(total - 1 - deep.Length(), 'p');
+    const std::string bytes = std::string(top.path.fn_str()) + "/" + deep.Relative() + "/" + leaf;
+    ASSERT_EQ(bytes.size(), total);
+    const wxString name(bytes.c_str(), *wxConvFileName);
+    const int fd = creat(bytes.c_str(), 0644);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    close(fd);
+    ASSERT_EQ(unlink(bytes.c_str()), 0);
+
+    for (const char* content : {"new file", "existing file, replaced"}) {
+        SCOPED_TRACE(content);
+        const WriteResult result = WriteFileReplacing(name, content);
+        EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
+        EXPECT_EQ(ReadFileAt(deep.Descriptor(), leaf), content);
+    }
+    // Written in place too (a second name), and into a link's target.
+    ASSERT_EQ(linkat(deep.Descriptor(), leaf.c_str(), deep.Descriptor(), "second", 0), 0);
+    EXPECT_TRUE(WriteFileReplacing(name, "in place").Ok());
+    EXPECT_EQ(ReadFileAt(deep.Descriptor(), "second"), "in place");
+    EXPECT_EQ(unlinkat(deep.Descriptor(), "second", 0), 0);
+    DIR* dir = fdopendir(openat(deep.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_NE(dir, nullptr);
+    std::vector<std::string> entries;
+    while (const dirent* entry = readdir(dir))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+            entries.push_back(entry->d_name);
+    closedir(dir);
+    EXPECT_EQ(entries, std::vector<std::string>{leaf});
+}
+
+namespace {
+
+// The names in a folder, hidden ones included, that begin with `start`.
+std::vector<std::string> EntriesAt(int folder, const std::string& start)
+{
+    std::vector<std::string> names;
+    DIR* dir = fdopendir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir))
+        if (std::string(entry->d_name).compare(0, start.size(), start) == 0)
+            names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsLinkAt(int folder, const std::string& name)
+{
+    struct stat st;
+    return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+TEST(SafeFile, NamesBelowTheDeepestPathAreWrittenAndLinksFollowed)
+{
+    // Each case in a folder of its own: files and links made there, then a
+    // save to `name`, which must land in `written` and leave every link.
+    struct Link {
+        const char* name;
+        const char* to;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;
+        const char* name;
+        const char* written;
+    };
+    const std::vector<Case> cases = {
+        {"a new file", {}, "new.st3", "new.st3"},
+        {"an existing file", {}, "old.st3", "old.st3"},
+        {"a link to an existing file", {{"link", "old.st3"}}, "link", "old.st3"},
+        {"a dangling link", {{"link", "made.st3"}}, "link", "made.st3"},
+        {"a chain of links", {{"a", "b"}, {"b", "sub/c"}, {"sub/c", "old.st3"}}, "a", "sub/old.st3"},
+        {"a link read from its own folder", {{"sub/up", "../old.st3"}}, "sub/up", "old.st3"},
+        {"a link to a link in a subfolder", {{"down", "sub/inner"}, {"sub/inner", "made.st3"}}, "down",
+         "sub/made.st3"},
+        {"a linked folder", {{"alias", "sub"}}, "alias/old.st3", "sub/old.st3"},
+        {"'..' after a linked folder", {{"alias", "sub/deeper"}}, "alias/../old.st3", "sub/old.st3"},
+    };
+    Folder top("pairvex-safe");
+    DeepFolder deep(top.path);
+    ASSERT_TRUE(deep.IsMade());
+    ASSERT_GT(deep.Length(), static_cast<size_t>(PATH_MAX));
+    const int shallow = open(top.path.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const bool below : {false, true}) {
+        // Deep: names relative to a working folder whose absolute name no
+        // path can hold. Shallow: absolute names.
+        const int place = below ? deep.Descriptor() : shallow;
+        WorkingIn working(place);
+        ASSERT_TRUE(working.IsOk());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.what) + (below ? ", deep" : ", shallow"));
+            const std::string caseFolder = "case" + std::to_string(i) + (below ? "d" : "s");
+            ASSERT_EQ(mkdirat(place, caseFolder.c_str(), 0755), 0);
+            const int folder = openat(place, caseFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(folder, 0);
+            ASSERT_EQ(mkdirat(folder, "sub", 0755), 0);
+            ASSERT_EQ(mkdirat(folder, "sub/deeper", 0755), 0);
+            ASSERT_TRUE(WriteFileAt(folder, "old.st3", "old"));
+            ASSERT_TRUE(WriteFileAt(folder, "sub/old.st3", "old"));
+            for (const Link& l : c.links)
+                ASSERT_EQ(symlinkat(l.to, folder, l.name), 0) << l.name;
+            const std::string relative = caseFolder + "/" + c.name;
+            const wxString name = below ? wxString(relative.c_str(), *wxConvFileName)
+                                        : top.path + wxT("/") + wxString(relative.c_str(), *wxConvFileName);
+            const WriteResult result = WriteFileReplacing(name, "new content");
+            EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
+            EXPECT_EQ(ReadFileAt(folder, c.written), "new content");
+            for (const Link& l : c.links)
+                EXPECT_TRUE(IsLinkAt(folder, l.name)) << l.name;
+            // The other file of that name stays untouched.
+            const std::string untouched = std::string(c.written) == "old.st3" ? "sub/old.st3" : "old.st3";
+            EXPECT_EQ(ReadFileAt(folder, untouched), "old");
+            EXPECT_TRUE(EntriesAt(folder, ".pairvex").empty());
+            const int sub = openat(folder, "sub", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            EXPECT_TRUE(EntriesAt(sub, ".pairvex").empty());
+            close(sub);
+            close(folder);
+        }
+    }
+    close(shallow);
+}
+
+// ---------------------------------------------------------------------------
+// A disk that fails while a file is written in place
+// ---------------------------------------------------------------------------
+
+TEST(SafeFile, InPlaceWriteTellsWhenAFailingDiskHasCostTheOldContent)
+{
+    // Once the first old byte is overwritten, a failure can keep neither
+    // the old content nor the new one, and the save must say so. The disk
+    // here also reserves no space, as some file systems cannot: the write
+    // goes on without a reservation.
+    const std::string old = Bytes('o', 10000);
+    const std::string fresh = Bytes('n', 20000);
+    struct Case {
+        const char* what;
+        size_t writable;
+        bool syncFails;
+        bool ok;
+        bool contentLost;
+    } const cases[] = {
+        {"a disk that works", SIZE_MAX, false, true, false},
+        {"the first write fails", 0, false, false, false},
+        {"a write fails half way", 4096, false, false, true},
+        {"the flush to disk fails", SIZE_MAX, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingDisk disk(old, c.writable, c.syncFails);
+        if (!disk.IsMounted())
+            GTEST_SKIP() << disk.WhyNot();
+        const WriteResult result = WriteFileReplacing(disk.File(), fresh);
+        EXPECT_EQ(result.Ok(), c.ok);
+        EXPECT_EQ(result.outcome, c.ok ? WriteResult::Written : WriteResult::SystemError);
+        EXPECT_EQ(result.error, c.ok ? 0 : EIO) << std::strerror(result.error);
+        EXPECT_EQ(result.contentLost, c.contentLost);
+        const std::string now = disk.Content();
+        if (c.ok || c.syncFails) {
+            EXPECT_TRUE(now == fresh) << now.size() << " bytes";
+        } else if (c.contentLost) {
+            EXPECT_TRUE(now.substr(0, 4096) == Bytes('n', 4096));
+            EXPECT_TRUE(now.substr(4096) == Bytes('o', old.size() - 4096)) << now.size() << " bytes";
+        } else {
+            EXPECT_TRUE(now == old) << now.size() << " bytes";
+        }
+    }
 }
