@@ -12,6 +12,7 @@
 
 #include "mainwindow/Layout.h"
 #include "mainwindow/PairvexState.h"
+#include "mainwindow/SafeFile.h"
 
 class wxDC;
 
@@ -131,6 +132,8 @@ public:
     void RunBatch();
 
 private:
+    // A failed save: `sentence` with the warning icon, the reason below it.
+    void ShowSaveFailure(const wxString& caption, const wxString& sentence, const wxString& reason);
     // Sets Scale from what the labels need in the window's font.
     void FitLayoutToFont();
     // Adds a step to an alignment member and repaints once a 3D image exists.
@@ -142,6 +145,9 @@ private:
     // toolkit forget its normal size; the first restore puts it back.
     bool m_shownMaximized = false;
     bool m_normalSizeRestored = false;
+
+    // How the last save of Compose3DImage ended.
+    WriteResult m_lastSave;
 
     // A close request during a batch ends the batch first, then the window.
     bool m_batchRunning = false;

@@ -12,6 +12,7 @@
 #include "mainwindow/IntRange.h"
 #include "mainwindow/PreviewCache.h"
 #include "mainwindow/PreviewTail.h"
+#include "mainwindow/SaveMessages.h"
 
 namespace {
 enum { ActionNone = 0, ActionLeft = 1, ActionRight = 2, ActionDouble = 3 };
@@ -35,7 +36,8 @@ bool _PairvexFrm::Compose3DImage(int mode, wxDC* dc, const wxString& fileName)
         // The batch relies on a true result meaning a written file, so the
         // save composes whether or not the created flag is set.
         PreviewScale = 1.0;
-        return ComposeAndSave(*this, fileName).Ok();
+        m_lastSave = ComposeAndSave(*this, fileName);
+        return m_lastSave.Ok();
     }
     if (!Image3DCreated) {
         // Nothing is shown: nothing is worth keeping, least of all images
@@ -175,8 +177,14 @@ void _PairvexFrm::Save3DImageAs()
     SetCursor(wxCursor(wxCURSOR_WAIT));
     const bool written = Compose3DImage(ModeSave, nullptr, OutputFileName);
     SetCursor(wxNullCursor);
-    if (!written) {
-        wxMessageDialog dialog(this, Cz("3D obraz se nepodařilo uložit."), Cz("Varování"), wxOK | wxCENTRE);
-        dialog.ShowModal();
-    }
+    if (!written)
+        ShowSaveFailure(Cz("Varování"), Cz("3D obraz se nepodařilo uložit."),
+                        WriteFailureReason(m_lastSave, OutputFileName));
+}
+
+void _PairvexFrm::ShowSaveFailure(const wxString& caption, const wxString& sentence, const wxString& reason)
+{
+    wxMessageDialog dialog(this, sentence, caption, wxOK | wxCENTRE | wxICON_WARNING);
+    dialog.SetExtendedMessage(reason);
+    dialog.ShowModal();
 }

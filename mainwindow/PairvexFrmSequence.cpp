@@ -11,6 +11,7 @@
 #include "mainwindow/Czech.h"
 #include "mainwindow/NumberedName.h"
 #include "mainwindow/Platform.h"
+#include "mainwindow/SaveMessages.h"
 
 void _PairvexFrm::SplitNumberedName(const wxString& name, wxString& prefix, wxString& suffix, int& number,
                                     int& width)
@@ -143,9 +144,13 @@ void _PairvexFrm::RunBatch()
         Refresh();
         return;
     }
-    const wxString message = outcome == BatchPassLoadFailed
-                                 ? Cz("Chyba při nahrávání obrazu. Možná máte méně obrázků, než jste čekali.")
-                                 : Cz("Chyba při ukládání 3D obrazu. Možná není dost místa na disku.");
-    wxMessageDialog dialog(this, message, Cz("Varování"), wxOK | wxCENTRE);
+    if (outcome == BatchPassSaveFailed) {
+        // The pass that failed is the last one: its output name is still current.
+        ShowSaveFailure(Cz("Varování"), Cz("Chyba při ukládání 3D obrazu. Možná není dost místa na disku."),
+                        WriteFailureReason(saved, names.Output()));
+        return;
+    }
+    wxMessageDialog dialog(this, Cz("Chyba při nahrávání obrazu. Možná máte méně obrázků, než jste čekali."),
+                           Cz("Varování"), wxOK | wxCENTRE);
     dialog.ShowModal();
 }

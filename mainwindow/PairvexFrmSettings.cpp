@@ -11,6 +11,7 @@
 #include "mainwindow/FileDialogs.h"
 #include "mainwindow/RegularFile.h"
 #include "mainwindow/SafeFile.h"
+#include "mainwindow/SaveMessages.h"
 #include "mainwindow/Settings.h"
 
 namespace {
@@ -37,8 +38,13 @@ void _PairvexFrm::SaveSettings()
     if (name.empty())
         return;
     // A name holding '|' would read back shifted: such a file is not written.
-    if (!SettingsNamesStorable(*this) || !WriteFileReplacing(name, SettingsText(*this)).Ok())
-        ShowInfo(this, "Chyba zápisu na disk.");
+    if (!SettingsNamesStorable(*this)) {
+        ShowSaveFailure(wxT("Info"), Cz("Chyba zápisu na disk."), SettingsNamesFailureReason());
+        return;
+    }
+    const WriteResult written = WriteFileReplacing(name, SettingsText(*this));
+    if (!written.Ok())
+        ShowSaveFailure(wxT("Info"), Cz("Chyba zápisu na disk."), WriteFailureReason(written, name));
 }
 
 void _PairvexFrm::LoadSettings()

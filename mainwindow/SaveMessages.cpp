@@ -1,0 +1,66 @@
+#include "mainwindow/SaveMessages.h"
+
+#include <wx/filename.h>
+
+#include "mainwindow/Czech.h"
+#include "mainwindow/Language.h"
+
+namespace {
+
+// The extension the format is chosen by: the text after the last '.' of
+// the file's own name, empty when it has none.
+wxString ExtensionOf(const wxString& name)
+{
+    const wxString leaf = name.AfterLast(wxT('/'));
+    return leaf.find(wxT('.')) == wxString::npos ? wxString() : leaf.AfterLast(wxT('.'));
+}
+
+wxString WithFullStop(const wxString& text)
+{
+    return text.empty() || text.Last() == wxT('.') ? text : text + wxT('.');
+}
+
+} // namespace
+
+wxString WriteFailureReason(const WriteResult& result, const wxString& name)
+{
+    wxString reason;
+    switch (result.outcome) {
+    case WriteResult::Written:
+        return wxString();
+    case WriteResult::SystemError:
+        reason = result.error != 0
+                     ? wxString::Format(Cz("Při zápisu souboru „%s“ systém ohlásil: %s"), name,
+                                        WithFullStop(SystemErrorText(result.error)))
+                     : wxString::Format(Cz("Při zápisu souboru „%s“ systém ohlásil chybu."), name);
+        break;
+    case WriteResult::NotRegularFile:
+        reason = wxString::Format(Cz("„%s“ není soubor, ale složka, roura nebo zařízení; nelze do něj uložit."), name);
+        break;
+    case WriteResult::NoWriter: {
+        const wxString extension = ExtensionOf(name);
+        reason = extension.empty()
+                     ? wxString::Format(Cz("Jméno „%s“ nemá příponu, podle které by se dal zvolit formát obrazu."),
+                                        name)
+                     : wxString::Format(Cz("Soubory s příponou „%s“ program ukládat neumí; zvolte příponu bmp, jpg, "
+                                           "png, jps nebo pns."),
+                                        extension);
+        break;
+    }
+    case WriteResult::WriterFailed:
+        reason = wxString::Format(Cz("Formát souboru „%s“ tento obraz uložit neumí."), name);
+        break;
+    case WriteResult::NothingToWrite:
+        reason = Cz("Z nastaveného výřezu a velikosti nevznikl žádný obraz.");
+        break;
+    }
+    if (result.contentLost)
+        reason += wxT(' ') + Cz("Soubor se přepisoval na místě a jeho původní obsah se přitom ztratil.");
+    return reason;
+}
+
+wxString SettingsNamesFailureReason()
+{
+    return Cz("Jména obrazů nelze uložit tak, aby se ze souboru nastavení načetla zpět: obsahují znak „|“ "
+              "nebo nulový znak, nebo jsou příliš dlouhá.");
+}
