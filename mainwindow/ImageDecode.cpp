@@ -5,6 +5,7 @@
 #include "mainwindow/ImageHeader.h"
 #include "mainwindow/ImageLoad.h"
 #include "mainwindow/ImageOps.h"
+#include "mainwindow/JpegDecode.h"
 
 bool ImageSizeWithinLimit(long long width, long long height)
 {
@@ -47,14 +48,14 @@ bool InProcessHandlerReads(wxBitmapType type, const unsigned char* head, std::si
 
 DecodeOutcome DecodeInProcess(int fd, wxBitmapType type, wxImage& image, ImageRefusal& refusal)
 {
+    // JPEG is decoded by libjpeg directly, which checks the size from the
+    // header on its way and bounds the scans.
+    if (type == wxBITMAP_TYPE_JPEG)
+        return DecodeJpeg(fd, image, refusal);
+
     long long width = 0, height = 0;
-    bool known = false;
-    if (type == wxBITMAP_TYPE_PNG)
-        known = ReadPngSize(fd, &width, &height);
-    else if (type == wxBITMAP_TYPE_JPEG)
-        known = ReadJpegSize(fd, &width, &height);
-    else
-        known = ReadTiffSize(fd, &width, &height);
+    const bool known =
+        type == wxBITMAP_TYPE_PNG ? ReadPngSize(fd, &width, &height) : ReadTiffSize(fd, &width, &height);
     if (known && !ImageSizeAccepted(width, height, refusal))
         return DecodeRefused;
     FileStream file(fd);

@@ -16,12 +16,13 @@
 // logged as the toolkit logs them.
 struct ImageRefusal {
     enum Kind {
-        None,        // not refused by the program (the decoder may have failed)
-        NoPixels,    // a width or height of 0
-        TooLarge,    // more pixels than the limit; `width` x `height`
-        TimedOut,    // the decoder was stopped after its time
-        Damaged,     // the decoder crashed or failed an assertion
-        NoResources, // no process or pipe could be made for the decoder
+        None,         // not refused by the program (the decoder may have failed)
+        NoPixels,     // a width or height of 0
+        TooLarge,     // more pixels than the limit; `width` x `height`
+        TimedOut,     // the decoder was stopped after its time
+        Damaged,      // the decoder crashed or failed an assertion
+        NoResources,  // no process or pipe could be made for the decoder
+        TooManyScans, // a JPEG file with more scans than kJpegScanLimit
     };
     Kind kind = None;
     long long width = 0;

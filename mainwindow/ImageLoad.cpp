@@ -12,6 +12,7 @@
 #include "mainwindow/ImageDecode.h"
 #include "mainwindow/ImageHeader.h"
 #include "mainwindow/IsolatedDecode.h"
+#include "mainwindow/JpegDecode.h"
 #include "mainwindow/RegularFile.h"
 
 namespace {
@@ -40,6 +41,10 @@ wxString RefusalText(const wxString& name, const ImageRefusal& refusal)
         return wxString::Format(Cz("Obraz ze souboru „%s“ se nepodařilo dekódovat: soubor je poškozený."), name);
     case ImageRefusal::NoResources:
         return wxString::Format(Cz("Obraz ze souboru „%s“ teď nelze dekódovat: systému chybí prostředky."), name);
+    case ImageRefusal::TooManyScans:
+        return wxString::Format(Cz("Obraz v souboru „%s“ má víc než %d průchodů (skenů JPEG); tolik jich žádný "
+                                   "skutečný snímek nemá, a proto nebyl otevřen."),
+                                name, kJpegScanLimit);
     case ImageRefusal::None:
         break;
     }
