@@ -2,8 +2,9 @@
 // through the program's open beside the toolkit's own load of the same file
 // (the two should take about the same time), and a hostile file of a few
 // kilobytes whose frame claims 8192 x 8192 and that repeats one empty scan
-// 2000 times, which the open refuses at the scan limit. Each open allocates
-// its picture afresh, as the program does.
+// 2000 times, which the open refuses at the scan limit (beside the toolkit,
+// which works through every scan), and the same over 16384 x 16384 with
+// 20000 scans. Each open allocates its picture afresh, as the program does.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -58,6 +59,7 @@ void ToolkitOpen(benchmark::State& st, const char* kind)
     const wxString name = SharedFiles().Name(kind);
     for (auto _ : st) {
         wxImage image;
+        // The toolkit "opens" the hostile file too, as a grey picture.
         if (!image.LoadFile(name, wxBITMAP_TYPE_ANY))
             st.SkipWithError("load failed");
         benchmark::DoNotOptimize(image.GetData());
@@ -69,6 +71,7 @@ void BM_ToolkitBaseline(benchmark::State& st) { ToolkitOpen(st, "baseline"); }
 void BM_OpenProgressive(benchmark::State& st) { ProgramOpen(st, "progressive", true); }
 void BM_ToolkitProgressive(benchmark::State& st) { ToolkitOpen(st, "progressive"); }
 void BM_OpenTooManyScans8192(benchmark::State& st) { ProgramOpen(st, "scans", false); }
+void BM_ToolkitTooManyScans8192(benchmark::State& st) { ToolkitOpen(st, "scans"); }
 void BM_OpenTooManyScans16384(benchmark::State& st) { ProgramOpen(st, "scans16k", false); }
 
 } // namespace
@@ -78,6 +81,7 @@ BENCHMARK(BM_ToolkitBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProgressive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToolkitProgressive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenTooManyScans8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToolkitTooManyScans8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OpenTooManyScans16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
