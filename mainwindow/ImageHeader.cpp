@@ -85,6 +85,10 @@ bool ReadPngSize(int fd, long long* width, long long* height)
     volatile bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_set_read_fn(png, &source, PngRead);
+        // Only the size is wanted: the chunks libpng would inflate or keep
+        // (text, colour profiles, palettes) are passed over.
+        static const png_byte kPassedOver[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT";
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kPassedOver, 5);
         png_read_info(png, info);
         *width = png_get_image_width(png, info);
         *height = png_get_image_height(png, info);
@@ -158,7 +162,7 @@ int TiffSilence(TIFF*, void*, const char*, const char*, va_list)
 
 } // namespace
 
-bool ReadTiffSize(int fd, long long* width, long long* height)
+bool ReadTiffSize(int fd, long long* width, long long* height, long long* tileWidth, long long* tileHeight)
 {
     TiffSource source = {fd, 0, FileSize(fd)};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -172,13 +176,21 @@ bool ReadTiffSize(int fd, long long* width, long long* height)
     if (!tif)
         return false;
     // The toolkit reads the first directory, the one just read.
-    uint32_t w = 0, h = 0;
+    uint32_t w = 0, h = 0, tw = 0, th = 0;
     const bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1;
+    if (ok && TIFFIsTiled(tif)) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    }
     TIFFClose(tif);
     if (!ok)
         return false;
     *width = w;
     *height = h;
+    if (tileWidth)
+        *tileWidth = tw;
+    if (tileHeight)
+        *tileHeight = th;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "JpegFixture.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
+#include "ToolkitLoad.h"
 #include "mainwindow/ImageLoad.h"
 #include "mainwindow/JpegDecode.h"
 
@@ -26,26 +27,6 @@ int ScanCount(const std::string& bytes)
     for (const JpegSegment& s : JpegSegments(bytes))
         scans += s.marker == 0xDA;
     return scans;
-}
-
-// The picture, type and resolution are the toolkit's for the same file.
-void ExpectToolkitsPicture(const wxString& name, wxBitmapType type)
-{
-    wxImage expected;
-    {
-        wxLogNull quiet;
-        ASSERT_TRUE(expected.LoadFile(name, type));
-    }
-    wxImage got;
-    ASSERT_TRUE(LoadImageFile(name, type, got));
-    ASSERT_EQ(got.GetWidth(), expected.GetWidth());
-    ASSERT_EQ(got.GetHeight(), expected.GetHeight());
-    EXPECT_EQ(0, std::memcmp(got.GetData(), expected.GetData(),
-                             static_cast<size_t>(got.GetWidth()) * got.GetHeight() * 3));
-    EXPECT_FALSE(got.HasAlpha());
-    EXPECT_EQ(got.GetType(), wxBITMAP_TYPE_JPEG);
-    for (const char* option : {"ResolutionX", "ResolutionY", "ResolutionUnit"})
-        EXPECT_EQ(got.GetOption(option), expected.GetOption(option)) << option;
 }
 
 // Opening fails for too many scans, saying so, and leaves the picture alone.
@@ -94,8 +75,8 @@ TEST(JpegScans, RealProgressivePicturesOpenWithTheToolkitsPixels)
         EXPECT_LE(ScanCount(c.bytes), kJpegScanLimit);
         const wxString name = folder.File(c.name);
         ASSERT_TRUE(WriteFileBytes(name, c.bytes));
-        ExpectToolkitsPicture(name, wxBITMAP_TYPE_ANY);
-        ExpectToolkitsPicture(name, wxBITMAP_TYPE_JPEG);
+        ExpectSameAsToolkit(name, wxBITMAP_TYPE_ANY);
+        ExpectSameAsToolkit(name, wxBITMAP_TYPE_JPEG);
     }
 }
 
@@ -130,7 +111,7 @@ TEST(JpegScans, TheLimitItselfIsAllowed)
         SCOPED_TRACE(scans);
         const wxString name = folder.File("limit.jpg");
         ASSERT_TRUE(WriteFileBytes(name, JpegRepeatingAScan(48, 40, scans)));
-        ExpectToolkitsPicture(name, wxBITMAP_TYPE_ANY);
+        ExpectSameAsToolkit(name, wxBITMAP_TYPE_ANY);
     }
 }
 
