@@ -15,9 +15,10 @@
 #include "mainwindow/ImageDecode.h"
 
 // The most scans a JPEG file may have. Real encoders write about ten (a
-// progressive colour photo from libjpeg's own script has ten; its script
-// never gives a component more than six); libtiff's JPEG codec refuses more
-// than 100 as well.
+// progressive colour photo from libjpeg's own script has ten, a CMYK one 18;
+// the script never gives a component more than six); libtiff's JPEG codec
+// stops at 100 scans too. Every scan costs a pass over the whole frame, so
+// the work stays within 100 such passes.
 const int kJpegScanLimit = 100;
 
 // The frame's size as the header gives it, read silently: false when the
