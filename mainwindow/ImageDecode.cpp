@@ -58,16 +58,18 @@ bool InProcessHandlerReads(wxBitmapType type, const unsigned char* head, std::si
 //
 // PNG (libpng 1.6 under wx's handler): the pixels are inflated once, row by
 // row, into a picture whose size was checked from the header, and libpng
-// stops when the rows are complete; every chunk is read once, and one
-// larger than 8 MB fails the load. What is not bounded by the picture or
+// stops when the rows are complete, so they cost what a real picture of
+// that size costs; every chunk is read once, and one larger than 8 MB fails
+// the load. What is not bounded by the picture or
 // the file is the text: libpng inflates each compressed text chunk (zTXt,
 // iTXt) up to 8 MB and keeps up to 1000 of them, 8 GB and minutes from an
 // 8 MB file; the profile (iCCP) is inflated once. So their inflated size is
 // measured first, at most kPngTextLimit of it.
 //
-// TIFF (libtiff 4.5 under wx's handler): only the first directory is read,
-// and libtiff refuses a directory with more than 4096 entries and follows
-// no directory loop; tag arrays are read from the file. Strips are cut to
+// TIFF (libtiff 4.5 under wx's handler): only the first directory is read;
+// libtiff refuses a directory of implausibly many entries, follows no
+// directory loop and reads tag arrays from the file, so their cost is the
+// file's. Strips are cut to
 // the picture's height, so their decoding is linear in its pixels; a JPEG
 // strip or tile may not be larger than the strip or tile, libtiff stops
 // JPEG after 100 scans and limits libjpeg's memory. Tiles are not cut to
