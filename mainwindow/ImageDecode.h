@@ -16,17 +16,28 @@
 // logged as the toolkit logs them.
 struct ImageRefusal {
     enum Kind {
-        None,        // not refused by the program (the decoder may have failed)
-        NoPixels,    // a width or height of 0
-        TooLarge,    // more pixels than the limit; `width` x `height`
-        TimedOut,    // the decoder was stopped after its time
-        Damaged,     // the decoder crashed or failed an assertion
-        NoResources, // no process or pipe could be made for the decoder
+        None,         // not refused by the program (the decoder may have failed)
+        NoPixels,     // a width or height of 0
+        TooLarge,     // more pixels than the limit; `width` x `height`
+        TimedOut,     // the decoder was stopped after its time
+        Damaged,      // the decoder crashed or failed an assertion
+        NoResources,  // no process or pipe could be made for the decoder
+        TooManyScans, // a JPEG file with more scans than kJpegScanLimit
+        TooMuchText,  // a PNG file with more compressed text than kPngTextLimit
+        HugeTiles,    // a TIFF picture of `width` x `height` in far larger tiles
     };
     Kind kind = None;
     long long width = 0;
     long long height = 0;
+    long long tileWidth = 0;
+    long long tileHeight = 0;
 };
+
+// The most bytes the compressed text chunks of a PNG file (and its colour
+// profile) may inflate to. libpng inflates up to 8 MB for each of up to
+// 1000 such chunks, which wx's handler never uses: 8 GB from 8 MB of file.
+// Real pictures carry a few kilobytes, rarely a few megabytes.
+const long long kPngTextLimit = 64LL << 20;
 
 // Whether a w x h picture is within the pixel limit and one the toolkit's
 // images can hold.
@@ -58,9 +69,10 @@ bool InProcessHandlerReads(wxBitmapType type, const unsigned char* head, std::si
 enum DecodeOutcome { DecodeDone, DecodeFailed, DecodeRefused };
 
 // Decodes JPEG, PNG or TIFF content: the header's size is checked, then the
-// picture decoded as the toolkit's handler decodes it. DecodeRefused, with
-// `refusal` set, ends the open; DecodeFailed lets the next handler try, as
-// the toolkit's own load does.
+// picture decoded as the toolkit's handler decodes it (JPEG with a bound on
+// its scans; PNG and TIFF after the checks that bound their work).
+// DecodeRefused, with `refusal` set, ends the open; DecodeFailed lets the
+// next handler try, as the toolkit's own load does.
 DecodeOutcome DecodeInProcess(int fd, wxBitmapType type, wxImage& image, ImageRefusal& refusal);
 
 #endif

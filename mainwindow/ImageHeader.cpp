@@ -1,16 +1,16 @@
 #include "mainwindow/ImageHeader.h"
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
 
-#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+
+#include "mainwindow/JpegDecode.h"
 
 // ---------------------------------------------------------------------------
 // Reading at an offset
@@ -85,110 +85,16 @@ bool ReadPngSize(int fd, long long* width, long long* height)
     volatile bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_set_read_fn(png, &source, PngRead);
+        // Only the size is wanted: the chunks libpng would inflate or keep
+        // (text, colour profiles, palettes) are passed over.
+        static const png_byte kPassedOver[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT";
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kPassedOver, 5);
         png_read_info(png, info);
         *width = png_get_image_width(png, info);
         *height = png_get_image_height(png, info);
         ok = true;
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    return ok;
-}
-
-namespace {
-
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void JpegErrorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-
-void JpegSilence(j_common_ptr)
-{
-}
-
-struct JpegSource {
-    jpeg_source_mgr manager;
-    int fd;
-    long long offset;
-    JOCTET buffer[16384];
-};
-
-void JpegInitSource(j_decompress_ptr)
-{
-}
-
-boolean JpegFill(j_decompress_ptr cinfo)
-{
-    JpegSource* source = reinterpret_cast<JpegSource*>(cinfo->src);
-    long long got = ReadAt(source->fd, source->buffer, sizeof source->buffer, source->offset);
-    if (got <= 0) {
-        // The end of the data reads as an end-of-image marker, as libjpeg's
-        // own file reader does it.
-        source->buffer[0] = 0xFF;
-        source->buffer[1] = JPEG_EOI;
-        got = 2;
-    } else {
-        source->offset += got;
-    }
-    source->manager.next_input_byte = source->buffer;
-    source->manager.bytes_in_buffer = static_cast<std::size_t>(got);
-    return TRUE;
-}
-
-void JpegSkip(j_decompress_ptr cinfo, long count)
-{
-    JpegSource* source = reinterpret_cast<JpegSource*>(cinfo->src);
-    if (count <= 0)
-        return;
-    const std::size_t n = static_cast<std::size_t>(count);
-    if (n <= source->manager.bytes_in_buffer) {
-        source->manager.next_input_byte += n;
-        source->manager.bytes_in_buffer -= n;
-        return;
-    }
-    source->offset += static_cast<long long>(n - source->manager.bytes_in_buffer);
-    source->manager.bytes_in_buffer = 0;
-}
-
-void JpegTerm(j_decompress_ptr)
-{
-}
-
-} // namespace
-
-bool ReadJpegSize(int fd, long long* width, long long* height)
-{
-    jpeg_decompress_struct cinfo;
-    JpegError error;
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegErrorExit;
-    error.manager.output_message = JpegSilence;
-    JpegSource* source = new JpegSource;
-    volatile bool ok = false;
-    if (setjmp(error.jump) == 0) {
-        jpeg_create_decompress(&cinfo);
-        source->manager.init_source = JpegInitSource;
-        source->manager.fill_input_buffer = JpegFill;
-        source->manager.skip_input_data = JpegSkip;
-        source->manager.resync_to_restart = jpeg_resync_to_restart;
-        source->manager.term_source = JpegTerm;
-        source->manager.next_input_byte = nullptr;
-        source->manager.bytes_in_buffer = 0;
-        source->fd = fd;
-        source->offset = 0;
-        cinfo.src = &source->manager;
-        if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
-            *width = cinfo.image_width;
-            *height = cinfo.image_height;
-            ok = true;
-        }
-    }
-    jpeg_destroy_decompress(&cinfo);
-    delete source;
     return ok;
 }
 
@@ -256,7 +162,7 @@ int TiffSilence(TIFF*, void*, const char*, const char*, va_list)
 
 } // namespace
 
-bool ReadTiffSize(int fd, long long* width, long long* height)
+bool ReadTiffSize(int fd, long long* width, long long* height, long long* tileWidth, long long* tileHeight)
 {
     TiffSource source = {fd, 0, FileSize(fd)};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -270,13 +176,21 @@ bool ReadTiffSize(int fd, long long* width, long long* height)
     if (!tif)
         return false;
     // The toolkit reads the first directory, the one just read.
-    uint32_t w = 0, h = 0;
+    uint32_t w = 0, h = 0, tw = 0, th = 0;
     const bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1;
+    if (ok && TIFFIsTiled(tif)) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    }
     TIFFClose(tif);
     if (!ok)
         return false;
     *width = w;
     *height = h;
+    if (tileWidth)
+        *tileWidth = tw;
+    if (tileHeight)
+        *tileHeight = th;
     return true;
 }
 

@@ -21,10 +21,13 @@ bool IsJpegMagic(const unsigned char* head, std::size_t n);
 bool IsTiffMagic(const unsigned char* head, std::size_t n);
 
 // The size through the formats' own libraries: false when the header
-// cannot be read.
+// cannot be read. JPEG's is ReadJpegSize in JpegDecode.h, beside the
+// decoder that shares its reader.
+// TIFF's also gives the size of the tiles of a tiled file (0 x 0 for one
+// stored in strips).
 bool ReadPngSize(int fd, long long* width, long long* height);
-bool ReadJpegSize(int fd, long long* width, long long* height);
-bool ReadTiffSize(int fd, long long* width, long long* height);
+bool ReadTiffSize(int fd, long long* width, long long* height, long long* tileWidth = nullptr,
+                  long long* tileHeight = nullptr);
 
 // The size from the fixed fields of the first bytes `head` (`n` of them):
 // false when they are not such a header.

@@ -12,6 +12,7 @@
 #include "mainwindow/ImageDecode.h"
 #include "mainwindow/ImageHeader.h"
 #include "mainwindow/IsolatedDecode.h"
+#include "mainwindow/JpegDecode.h"
 #include "mainwindow/RegularFile.h"
 
 namespace {
@@ -40,6 +41,19 @@ wxString RefusalText(const wxString& name, const ImageRefusal& refusal)
         return wxString::Format(Cz("Obraz ze souboru „%s“ se nepodařilo dekódovat: soubor je poškozený."), name);
     case ImageRefusal::NoResources:
         return wxString::Format(Cz("Obraz ze souboru „%s“ teď nelze dekódovat: systému chybí prostředky."), name);
+    case ImageRefusal::TooManyScans:
+        return wxString::Format(Cz("Obraz v souboru „%s“ má víc než %d průchodů (skenů JPEG); tolik jich žádný "
+                                   "skutečný snímek nemá, a proto nebyl otevřen."),
+                                name, kJpegScanLimit);
+    case ImageRefusal::TooMuchText:
+        return wxString::Format(Cz("Soubor „%s“ nese víc než %lld MB komprimovaného textu (popisků obrazu); tolik ho "
+                                   "žádný skutečný snímek nemá, a proto nebyl otevřen."),
+                                name, kPngTextLimit >> 20);
+    case ImageRefusal::HugeTiles:
+        return wxString::Format(Cz("Obraz v souboru „%s“ má %lld x %lld bodů, ale je uložen v dlaždicích o %lld x %lld "
+                                   "bodech, mnohem větších, než obraz potřebuje; takový soubor žádný skutečný program "
+                                   "nezapíše, a proto nebyl otevřen."),
+                                name, refusal.width, refusal.height, refusal.tileWidth, refusal.tileHeight);
     case ImageRefusal::None:
         break;
     }

@@ -27,8 +27,10 @@
 #include <wx/palette.h>
 #include <wx/wfstream.h>
 
+#include "JpegFixture.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
+#include "ToolkitLoad.h"
 #include "mainwindow/ImageHeader.h"
 #include "mainwindow/ImageLoad.h"
 #include "mainwindow/IsolatedDecode.h"
@@ -85,34 +87,6 @@ wxImage WithPalette(wxImage image, int colours)
     return image;
 }
 
-// A greyscale JPEG, which the toolkit does not write itself.
-void WriteGreyJpeg(const wxString& name, int w, int h)
-{
-    FILE* f = std::fopen(name.fn_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = w;
-    cinfo.image_height = h;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(w);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < w; ++x)
-            row[x] = static_cast<JSAMPLE>(x * 11 + cinfo.next_scanline * 5);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
-}
-
 // An interlaced RGBA PNG, which the toolkit does not write itself.
 void WriteInterlacedPng(const wxString& name, int w, int h)
 {
@@ -161,55 +135,6 @@ void SaveAs(wxImage image, const wxString& name, wxBitmapType type)
 {
     wxLogNull quiet;
     ASSERT_TRUE(image.SaveFile(name, type)) << name;
-}
-
-// Our load against the toolkit's own LoadFile of the same valid file.
-void ExpectSameAsToolkit(const wxString& name, wxBitmapType type = wxBITMAP_TYPE_ANY)
-{
-    SCOPED_TRACE(std::string(name.utf8_str().data()));
-    wxImage expected;
-    {
-        wxLogNull quiet;
-        ASSERT_TRUE(expected.LoadFile(name, type, -1));
-    }
-    wxImage got;
-    ASSERT_TRUE(LoadImageFile(name, type, got));
-    ASSERT_EQ(got.GetWidth(), expected.GetWidth());
-    ASSERT_EQ(got.GetHeight(), expected.GetHeight());
-    const size_t n = static_cast<size_t>(got.GetWidth()) * got.GetHeight();
-    EXPECT_EQ(0, std::memcmp(got.GetData(), expected.GetData(), n * 3));
-    ASSERT_EQ(got.HasAlpha(), expected.HasAlpha());
-    if (got.HasAlpha()) {
-        EXPECT_EQ(0, std::memcmp(got.GetAlpha(), expected.GetAlpha(), n));
-    }
-    ASSERT_EQ(got.HasMask(), expected.HasMask());
-    if (got.HasMask()) {
-        EXPECT_EQ(got.GetMaskRed(), expected.GetMaskRed());
-        EXPECT_EQ(got.GetMaskGreen(), expected.GetMaskGreen());
-        EXPECT_EQ(got.GetMaskBlue(), expected.GetMaskBlue());
-    }
-    ASSERT_EQ(got.HasPalette(), expected.HasPalette());
-    if (got.HasPalette()) {
-        const wxPalette& a = got.GetPalette();
-        const wxPalette& b = expected.GetPalette();
-        ASSERT_EQ(a.GetColoursCount(), b.GetColoursCount());
-        for (int i = 0; i < a.GetColoursCount(); ++i) {
-            unsigned char r1, g1, b1, r2, g2, b2;
-            a.GetRGB(i, &r1, &g1, &b1);
-            b.GetRGB(i, &r2, &g2, &b2);
-            EXPECT_TRUE(r1 == r2 && g1 == g2 && b1 == b2) << "palette entry " << i;
-        }
-    }
-    EXPECT_EQ(got.GetType(), expected.GetType());
-    for (const char* option :
-         {"Resolution", "ResolutionX", "ResolutionY", "ResolutionUnit", "HotSpotX", "HotSpotY", "GifComment",
-          "PngFormat", "PngBitDepth", "BitsPerSample", "SamplesPerPixel", "Compression", "Photometric",
-          "ImageDescriptor", "OriginalWidth", "OriginalHeight"}) {
-        EXPECT_EQ(got.HasOption(option), expected.HasOption(option)) << option;
-        if (expected.HasOption(option)) {
-            EXPECT_EQ(got.GetOption(option), expected.GetOption(option)) << option;
-        }
-    }
 }
 
 // The picture that was there before a failed open.
@@ -292,7 +217,7 @@ TEST(ImageLoad, ValidFilesOfEveryFormatGiveTheToolkitsPicture)
         ExpectSameAsToolkit(name);
     }
 
-    WriteGreyJpeg(folder.File("grey.jpg"), 21, 10);
+    WriteBytes(folder.File("grey.jpg"), EncodeJpeg(21, 10, 1, JCS_GRAYSCALE));
     ExpectSameAsToolkit(folder.File("grey.jpg"));
     WriteInterlacedPng(folder.File("interlaced.png"), 19, 11);
     ExpectSameAsToolkit(folder.File("interlaced.png"));
@@ -305,6 +230,135 @@ TEST(ImageLoad, ValidFilesOfEveryFormatGiveTheToolkitsPicture)
     ExpectSameAsToolkit(folder.File("grey.pgm"));
     WriteBytes(folder.File("ascii.ppm"), "P3\n2 1\n255\n255 0 0  0 128 255\n");
     ExpectSameAsToolkit(folder.File("ascii.ppm"));
+}
+
+// The toolkit's load of a file it fails on, and ours: both fail, and every
+// line the toolkit logged is logged again, in its order.
+void ExpectFailsAsTheToolkit(const wxString& name, wxBitmapType type = wxBITMAP_TYPE_ANY)
+{
+    SCOPED_TRACE(std::string(name.utf8_str().data()));
+    std::string toolkitSaid;
+    {
+        LogCapture log;
+        wxImage image;
+        ASSERT_FALSE(image.LoadFile(name, type, -1));
+        toolkitSaid = log.Text();
+    }
+    ASSERT_FALSE(toolkitSaid.empty());
+    LogCapture log;
+    wxImage image = Sentinel();
+    EXPECT_FALSE(LoadImageFile(name, type, image));
+    EXPECT_EQ(image.GetWidth(), 3);
+    size_t from = 0;
+    for (size_t begin = 0, end; begin < toolkitSaid.size(); begin = end + 1) {
+        end = toolkitSaid.find('\n', begin);
+        const std::string line = toolkitSaid.substr(begin, end - begin);
+        const size_t at = log.Text().find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing: " << line << "\nlogged:\n" << log.Text();
+        from = at + line.size();
+    }
+}
+
+// JPEG as libjpeg writes it in the kinds the toolkit does not write itself.
+TEST(ImageLoad, JpegKindsGiveTheToolkitsPicture)
+{
+    Folder folder;
+    auto colourSpace = [](J_COLOR_SPACE space) {
+        return [space](jpeg_compress_struct& c) { jpeg_set_colorspace(&c, space); };
+    };
+    auto density = [](int unit, int x, int y) {
+        return [unit, x, y](jpeg_compress_struct& c) {
+            c.density_unit = static_cast<UINT8>(unit);
+            c.X_density = static_cast<UINT16>(x);
+            c.Y_density = static_cast<UINT16>(y);
+        };
+    };
+    auto sampling = [](int h, int v) {
+        return [h, v](jpeg_compress_struct& c) {
+            c.comp_info[0].h_samp_factor = h;
+            c.comp_info[0].v_samp_factor = v;
+            for (int i = 1; i < c.num_components; ++i)
+                c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+        };
+    };
+    // One scan per component, each whole: sequential, yet several scans.
+    static jpeg_scan_info separate[3];
+    for (int i = 0; i < 3; ++i)
+        separate[i] = {1, {i, 0, 0, 0}, 0, 63, 0, 0};
+    const std::string photo = EncodeJpeg(45, 31, 3, JCS_RGB);
+    const std::string progressive = EncodeJpeg(45, 31, 3, JCS_RGB, Progressive);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"progressive.jpg", progressive},
+        {"progressive-grey.jpg", EncodeJpeg(37, 22, 1, JCS_GRAYSCALE, Progressive)},
+        {"adobe-cmyk.jpg", EncodeJpeg(29, 13, 4, JCS_CMYK, colourSpace(JCS_CMYK))},
+        {"adobe-ycck.jpg", EncodeJpeg(29, 13, 4, JCS_CMYK)},
+        {"progressive-ycck.jpg", EncodeJpeg(29, 13, 4, JCS_CMYK, Progressive)},
+        {"stored-rgb.jpg", EncodeJpeg(29, 13, 3, JCS_RGB, colourSpace(JCS_RGB))},
+        {"restart-every-block.jpg",
+         EncodeJpeg(45, 31, 3, JCS_RGB, [](jpeg_compress_struct& c) { c.restart_interval = 1; })},
+        {"restart-rows.jpg", EncodeJpeg(45, 31, 3, JCS_RGB,
+                                        [](jpeg_compress_struct& c) {
+                                            jpeg_simple_progression(&c);
+                                            c.restart_in_rows = 1;
+                                        })},
+        {"dots-per-cm.jpg", EncodeJpeg(20, 10, 3, JCS_RGB, density(2, 118, 40))},
+        {"aspect-only.jpg", EncodeJpeg(20, 10, 3, JCS_RGB, density(0, 2, 1))},
+        {"no-jfif.jpg",
+         EncodeJpeg(20, 10, 3, JCS_RGB, [](jpeg_compress_struct& c) { c.write_JFIF_header = FALSE; })},
+        {"full-colour.jpg", EncodeJpeg(45, 31, 3, JCS_RGB, sampling(1, 1))},
+        {"wide-sampling.jpg", EncodeJpeg(45, 31, 3, JCS_RGB, sampling(4, 1))},
+        {"tall-sampling.jpg", EncodeJpeg(45, 31, 3, JCS_RGB, sampling(1, 2))},
+        {"separate-scans.jpg", EncodeJpeg(45, 31, 3, JCS_RGB,
+                                          [](jpeg_compress_struct& c) {
+                                              c.scan_info = separate;
+                                              c.num_scans = 3;
+                                          })},
+        {"arithmetic.jpg", EncodeJpeg(45, 31, 3, JCS_RGB, [](jpeg_compress_struct& c) { c.arith_code = TRUE; })},
+        {"one-pixel.jpg", EncodeJpeg(1, 1, 3, JCS_RGB)},
+        {"tall.jpg", EncodeJpeg(3, 300, 3, JCS_RGB)},
+        // Cut files decode with the rest of the picture made up.
+        {"cut.jpg", photo.substr(0, photo.size() * 2 / 3)},
+        {"cut-progressive.jpg", progressive.substr(0, progressive.size() / 2)},
+        {"junk-after-end.jpg", photo + std::string("\0junk\xff\xd8\xff", 8)},
+    };
+    for (const auto& c : cases) {
+        const wxString name = folder.File(c.name);
+        WriteBytes(name, c.bytes);
+        ExpectSameAsToolkit(name);
+        ExpectSameAsToolkit(name, wxBITMAP_TYPE_JPEG);
+    }
+}
+
+TEST(ImageLoad, BrokenJpegsFailAsTheToolkitFails)
+{
+    Folder folder;
+    const std::string photo = EncodeJpeg(16, 16, 3, JCS_RGB);
+    std::vector<JpegSegment> segments = JpegSegments(photo);
+    ASSERT_GE(segments.size(), 2u);
+    const JpegSegment& last = segments[segments.size() - 2];
+    ASSERT_EQ(last.marker, 0xDA);
+    const std::string scan = photo.substr(last.begin, last.end - last.begin);
+    const std::string cases[] = {
+        // A second scan in a single-scan file, found only after the pixels.
+        photo.substr(0, last.end) + scan + "\xff\xd9",
+        // Two components: no colour space to turn into RGB.
+        EncodeJpeg(16, 16, 2, JCS_UNKNOWN),
+        // A frame and its tables, but no scan.
+        photo.substr(0, last.begin) + "\xff\xd9",
+        photo.substr(0, 40),
+        std::string("\xff\xd8\xff\xc0\x00\x02\xff\xd9", 8),
+        "\xff\xd8 no markers at all",
+    };
+    int index = 0;
+    for (const std::string& bytes : cases) {
+        const wxString name = folder.File(wxString::Format(wxT("broken%d.jpg"), index++));
+        WriteBytes(name, bytes);
+        ExpectFailsAsTheToolkit(name);
+        ExpectFailsAsTheToolkit(name, wxBITMAP_TYPE_JPEG);
+    }
 }
 
 TEST(ImageLoad, OneFormatAsTheStereoNamesAskForIt)
@@ -494,21 +548,6 @@ std::string PngClaiming(unsigned width, unsigned height)
     return bytes;
 }
 
-// A real JPEG whose frame header claims another size.
-std::string JpegClaiming(unsigned width, unsigned height)
-{
-    Folder folder;
-    SaveAs(Pattern(8, 8), folder.File("small.jpg"), wxBITMAP_TYPE_JPEG);
-    std::string bytes = ReadFileBytes(folder.File("small.jpg"));
-    const size_t sof = bytes.find("\xff\xc0");
-    EXPECT_NE(sof, std::string::npos);
-    bytes[sof + 5] = static_cast<char>(height >> 8);
-    bytes[sof + 6] = static_cast<char>(height & 0xFF);
-    bytes[sof + 7] = static_cast<char>(width >> 8);
-    bytes[sof + 8] = static_cast<char>(width & 0xFF);
-    return bytes;
-}
-
 // A real little-endian TIFF whose first directory claims another size.
 std::string TiffClaiming(unsigned width, unsigned height)
 {
@@ -551,7 +590,7 @@ TEST(ImageLoad, PictureTooLargeIsRefusedFromItsHeaderNamingTheSize)
     };
     const Case cases[] = {
         {"bomb.png", PngClaiming(26700, 26700), "26700 x 26700"},
-        {"bomb.jpg", JpegClaiming(60000, 50000), "60000 x 50000"},
+        {"bomb.jpg", JpegClaimingSize(EncodeJpeg(8, 8, 3, JCS_RGB), 60000, 50000), "60000 x 50000"},
         {"bomb.tif", TiffClaiming(70000, 70000), "70000 x 70000"},
         {"bomb.bmp", BmpHeader(100000, -100000, 24, 0), "100000 x 100000"},
         {"bomb.gif", gif, "65535 x 65535"},
