@@ -151,6 +151,31 @@ private:
     wxString m_caption;
 };
 
+// Expects a warning about a failed save: this first sentence and caption,
+// the warning icon, and `reason` below the sentence. Answers it with OK.
+class ExpectWarning : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectWarning(const wxString& message, const wxString& caption, const wxString& reason)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), m_message(message), m_caption(caption), m_reason(reason)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetMessage(), m_message);
+        EXPECT_EQ(dlg->GetTitle(), m_caption);
+        EXPECT_EQ(dlg->GetExtendedMessage(), m_reason);
+        EXPECT_TRUE(dlg->GetMessageDialogStyle() & wxICON_WARNING);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_message;
+    wxString m_caption;
+    wxString m_reason;
+};
+
 // A folder of its own for a test, removed with everything in it afterwards.
 class TempDir : public TestFolder {
 public:

@@ -1,0 +1,134 @@
+// A save that fails says why: the 3D image, the settings file and the
+// batch each show their first sentence with the warning icon and, below
+// it, the system's own text for the call that failed or what the program
+// found. Nothing is left behind in place of a good file.
+#include "GuiTest.h"
+
+#include "FileLimits.h"
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/ffile.h>
+
+#include "mainwindow/Czech.h"
+#include "mainwindow/Language.h"
+#include "mainwindow/SaveMessages.h"
+
+namespace {
+const char kSaveFailed[] = "3D obraz se nepodařilo uložit.";
+const char kSettingsFailed[] = "Chyba zápisu na disk.";
+const char kBatchFailed[] = "Chyba při ukládání 3D obrazu. Možná není dost místa na disku.";
+
+wxString SystemSaid(const wxString& name, int error)
+{
+    return Cz("Při zápisu souboru „") + name + Cz("“ systém ohlásil: ") + SystemErrorText(error) + wxT(".");
+}
+
+void Picture(const wxString& path, int w, int h, int seed)
+{
+    ASSERT_TRUE(TestPattern(w, h, seed).SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+}
+} // namespace
+
+class SaveFailureTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        frame->LeftImage = TestPattern(100, 50, 1);
+        frame->RightImage = TestPattern(100, 50, 100);
+        frame->LeftLoaded = frame->RightLoaded = true;
+        Click(frame->WxButton3);
+        ASSERT_TRUE(frame->Image3DCreated);
+    }
+    void SaveAndExpect(const wxString& path, const wxString& reason)
+    {
+        wxTEST_DIALOG(Click(frame->WxButton4), ExpectFileDialog(path),
+                      ExpectWarning(Cz(kSaveFailed), Cz("Varování"), reason));
+    }
+    TempDir dir;
+};
+
+TEST_F(SaveFailureTest, ExtensionWithoutAWriterIsNamed)
+{
+    const wxString path = dir.File(wxT("picture.xyz"));
+    SaveAndExpect(path, Cz("Soubory s příponou „xyz“ program ukládat neumí; zvolte příponu bmp, jpg, png, jps nebo "
+                           "pns."));
+    EXPECT_FALSE(wxFileExists(path));
+}
+
+TEST_F(SaveFailureTest, FileSizeLimitGivesTheSystemsTextAndKeepsTheOldFile)
+{
+    const wxString path = dir.File(wxT("keep.bmp"));
+    WriteFileBytes(path, "old bytes");
+    {
+        FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.IsSet());
+        SaveAndExpect(path, SystemSaid(path, EFBIG));
+    }
+    EXPECT_EQ(ReadFileBytes(path), "old bytes");
+    EXPECT_EQ(FolderEntries(dir.path), std::vector<std::string>{"keep.bmp"});
+}
+
+TEST_F(SaveFailureTest, FullDiskGivesTheSystemsText)
+{
+    SmallDisk disk(256 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    ASSERT_TRUE(disk.FillLeaving(4 * 1024));
+    const wxString path = disk.File(wxT("full.bmp"));
+    SaveAndExpect(path, SystemSaid(path, ENOSPC));
+    EXPECT_FALSE(wxFileExists(path));
+}
+
+TEST_F(SaveFailureTest, FifoIsNoFileToSaveInto)
+{
+    const wxString path = dir.File(wxT("pipe.png"));
+    ASSERT_EQ(mkfifo(path.fn_str(), 0644), 0);
+    SaveAndExpect(path, Cz("„") + path + Cz("“ není soubor, ale složka, roura nebo zařízení; nelze do něj uložit."));
+}
+
+TEST_F(SaveFailureTest, SettingsFileSaysWhyUnderItsOwnCaption)
+{
+    const wxString path = dir.File(wxT("options.st3"));
+    WriteFileBytes(path, "old settings");
+    {
+        FileSizeLimit limit(20);
+        ASSERT_TRUE(limit.IsSet());
+        wxTEST_DIALOG(frame->SaveSettings(), ExpectFileDialog(path),
+                      ExpectWarning(Cz(kSettingsFailed), wxT("Info"), SystemSaid(path, EFBIG)));
+    }
+    EXPECT_EQ(ReadFileBytes(path), "old settings");
+
+    // A name that would not read back is never written.
+    frame->LeftFileName = wxT("/pics/a|b.jpg");
+    wxTEST_DIALOG(frame->SaveSettings(), ExpectFileDialog(path),
+                  ExpectWarning(Cz(kSettingsFailed), wxT("Info"), SettingsNamesFailureReason()));
+    EXPECT_EQ(ReadFileBytes(path), "old settings");
+}
+
+TEST_F(SaveFailureTest, BatchNamesTheOutputThatFailedAndWhy)
+{
+    for (int n = 1; n <= 3; ++n) {
+        Picture(dir.File(wxString::Format(wxT("left%d.png"), n)), 40, 30, n);
+        Picture(dir.File(wxString::Format(wxT("right%d.png"), n)), 40, 30, 50 + n);
+    }
+    frame->LeftFileName = dir.File(wxT("left1.png"));
+    frame->RightFileName = dir.File(wxT("right1.png"));
+    // The second output is a folder: the first pass writes, the second
+    // stops the batch.
+    ASSERT_TRUE(wxMkdir(dir.File(wxT("out2.bmp"))));
+    frame->OutputFileName = dir.File(wxT("out1.bmp"));
+    frame->BatchCount = 3;
+    frame->BatchRequested = true;
+    const wxString failed = dir.File(wxT("out2.bmp"));
+    wxTEST_DIALOG(frame->RunBatch(),
+                  ExpectWarning(Cz(kBatchFailed), Cz("Varování"),
+                                Cz("„") + failed + Cz("“ není soubor, ale složka, roura nebo zařízení; nelze do "
+                                                       "něj uložit.")));
+    EXPECT_TRUE(wxFileExists(dir.File(wxT("out1.bmp"))));
+    EXPECT_FALSE(wxFileExists(dir.File(wxT("out3.bmp"))));
+}

@@ -1,0 +1,70 @@
+// Why a save failed, as the messages say it: every way a write can end,
+// and the note that an in-place write lost the old content.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "mainwindow/Czech.h"
+#include "mainwindow/Language.h"
+#include "mainwindow/SaveMessages.h"
+
+namespace {
+WriteResult Ended(WriteResult::Outcome outcome, int error = 0, bool lost = false)
+{
+    WriteResult result;
+    result.outcome = outcome;
+    result.error = error;
+    result.contentLost = lost;
+    return result;
+}
+
+std::string Text(const wxString& s)
+{
+    return std::string(s.utf8_str().data());
+}
+} // namespace
+
+TEST(WriteFailureReason, NamesTheCauseOfEveryWayAWriteEnds)
+{
+    const struct {
+        WriteResult result;
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {Ended(WriteResult::Written), "/a.jpg", ""},
+        {Ended(WriteResult::NoWriter), "/fotky/x.xyz",
+         "Soubory s příponou „xyz“ program ukládat neumí; zvolte příponu bmp, jpg, png, jps nebo pns."},
+        {Ended(WriteResult::NoWriter), "/fotky.v2/bez_pripony",
+         "Jméno „/fotky.v2/bez_pripony“ nemá příponu, podle které by se dal zvolit formát obrazu."},
+        {Ended(WriteResult::NotRegularFile), "/tmp/fifo.jpg",
+         "„/tmp/fifo.jpg“ není soubor, ale složka, roura nebo zařízení; nelze do něj uložit."},
+        {Ended(WriteResult::WriterFailed), "/a/b.gif", "Formát souboru „/a/b.gif“ tento obraz uložit neumí."},
+        {Ended(WriteResult::NothingToWrite), "/a/b.jpg", "Z nastaveného výřezu a velikosti nevznikl žádný obraz."},
+        {Ended(WriteResult::SystemError, 0), "/a/b.jpg", "Při zápisu souboru „/a/b.jpg“ systém ohlásil chybu."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text(WriteFailureReason(c.result, wxString::FromUTF8(c.name))), c.reason);
+    }
+}
+
+TEST(WriteFailureReason, GivesTheSystemsOwnTextForTheCallThatFailed)
+{
+    for (int error : {ENOSPC, EFBIG, EACCES, EROFS, EIO, ENAMETOOLONG}) {
+        SCOPED_TRACE(error);
+        const wxString reason = WriteFailureReason(Ended(WriteResult::SystemError, error), wxT("/d/f.png"));
+        wxString system = SystemErrorText(error);
+        ASSERT_FALSE(system.empty());
+        EXPECT_EQ(reason, Cz("Při zápisu souboru „/d/f.png“ systém ohlásil: ") + system + wxT("."));
+    }
+}
+
+TEST(WriteFailureReason, SaysSoWhenTheOldContentIsGone)
+{
+    // An in-place write that failed after old bytes were overwritten must
+    // not read as if the file were kept.
+    const wxString kept = WriteFailureReason(Ended(WriteResult::SystemError, EIO), wxT("/d/f.png"));
+    const wxString lost = WriteFailureReason(Ended(WriteResult::SystemError, EIO, true), wxT("/d/f.png"));
+    EXPECT_EQ(lost, kept + wxT(" ") + Cz("Soubor se přepisoval na místě a jeho původní obsah se přitom ztratil."));
+}
