@@ -70,16 +70,33 @@ int ThumbHeightFor(int thumbWidth)
     return static_cast<int>(static_cast<long double>(thumbWidth) * 0.7);
 }
 
-MainLayout ComputeMainLayout(int W, int H, float previewFraction, const LayoutScale& scale)
+namespace {
+// The shares of the window: the preview's share P of the outer width, the
+// column's width T and its thumbnails' height M, and the preview's height.
+struct Shares {
+    int P, T, M, previewHeight;
+};
+
+Shares DrawnShares(int W, int H, float previewFraction)
+{
+    Shares s;
+    s.P = static_cast<int>(static_cast<double>(W) * static_cast<double>(previewFraction));
+    s.T = W - s.P - 13;
+    s.M = ThumbHeightFor(s.T);
+    s.previewHeight = H - 53;
+    return s;
+}
+
+MainLayout Place(int W, const Shares& s, const LayoutScale& scale)
 {
     MainLayout l;
-    const int P = static_cast<int>(static_cast<double>(W) * static_cast<double>(previewFraction));
-    const int T = W - P - 13;
-    const int M = ThumbHeightFor(T);
+    const int P = s.P;
+    const int T = s.T;
+    const int M = s.M;
     const int X0 = P + 3;
     l.P = P;
     l.PreviewWidth = P - 3;
-    l.PreviewHeight = H - 53;
+    l.PreviewHeight = s.previewHeight;
     l.ThumbWidth = T;
     l.ThumbHeight = M;
 
@@ -93,7 +110,7 @@ MainLayout ComputeMainLayout(int W, int H, float previewFraction, const LayoutSc
     const int th = ScaleLength(kMainButtonHeight, scale.y); // text buttons
 
     const LayoutPlacement items[MainLayout::kCount] = {
-        {1043, 3, 3, P - 3, H - 53, true},                 // preview panel
+        {kMainPreviewId, 3, 3, P - 3, s.previewHeight, true}, // preview panel
         {1041, X0, 3, T, M, true},                         // left thumbnail
         {1035, X0, below(6), T, th, true},                 // Open Left Image
         {1042, X0, below(29), T, M, true},                 // right thumbnail
@@ -128,4 +145,71 @@ MainLayout ComputeMainLayout(int W, int H, float previewFraction, const LayoutSc
     for (int i = 0; i < MainLayout::kCount; ++i)
         l.items[i] = items[i];
     return l;
+}
+} // namespace
+
+MainLayout ComputeMainLayout(int W, int H, float previewFraction, const LayoutScale& scale)
+{
+    return Place(W, DrawnShares(W, H, previewFraction), scale);
+}
+
+namespace {
+bool Overlap(const LayoutPlacement& a, const LayoutPlacement& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Whether every sized control of a layout (the preview panel too, or not)
+// lies inside the client area, is not empty and stands clear of the others.
+bool LayoutFits(const MainLayout& l, int clientWidth, int clientHeight, bool withPreview)
+{
+    std::vector<const LayoutPlacement*> placed;
+    for (const LayoutPlacement& p : l.items) {
+        if (!p.sized || (p.id == kMainPreviewId && !withPreview))
+            continue;
+        if (p.width < 1 || p.height < 1 || p.x < 0 || p.y < 0 || p.x + p.width > clientWidth ||
+            p.y + p.height > clientHeight)
+            return false;
+        for (const LayoutPlacement* q : placed)
+            if (Overlap(p, *q))
+                return false;
+        placed.push_back(&p);
+    }
+    return true;
+}
+} // namespace
+
+MainLayout FitMainLayout(int W, int H, float previewFraction, const LayoutScale& scale, const ClientRoom& room)
+{
+    const Shares drawn = DrawnShares(W, H, previewFraction);
+    if (!LayoutFits(Place(W, drawn, LayoutScale()), room.width, room.height, false))
+        return Place(W, drawn, scale);
+
+    // Across: the column widens, and the preview narrows by as much, until
+    // the picture buttons end a grid gap before the tall button at the
+    // window's right edge, and the text buttons hold their labels. The
+    // column's left edge is W - 10 - T, the tall button's W - s(30).
+    const auto sx = [&](int k) { return ScaleLength(k, scale.x); };
+    const auto sy = [&](int k) { return ScaleLength(k, scale.y); };
+    Shares s = drawn;
+    const int needed = std::max(sx(149) + sx(20) + sx(3) + sx(30) - 10, room.textButtonWidth);
+    if (s.T < needed) {
+        s.T = needed;
+        s.P = W - 13 - s.T;
+    }
+    s.M = ThumbHeightFor(s.T);
+
+    // Down: the thumbnails give up height until the rows below them end a
+    // margin above the client area's bottom edge; the preview ends there too.
+    const int rowsBelow = sy(216) + sy(kMainButtonHeight); // from 2M to the bottom of "Save 3D Image"
+    const int bottom = room.height - kMainMargin;
+    if (2 * s.M + rowsBelow > bottom)
+        s.M = (bottom - rowsBelow) / 2;
+    s.previewHeight = std::min(s.previewHeight, bottom - kMainMargin);
+
+    const MainLayout fitted = Place(W, s, scale);
+    // Text too large for the window to hold at all: the layout as drawn.
+    if (!LayoutFits(fitted, room.width, room.height, true))
+        return Place(W, drawn, scale);
+    return fitted;
 }

@@ -81,6 +81,32 @@ struct MainLayout {
 MainLayout ComputeMainLayout(int outerWidth, int outerHeight, float previewFraction,
                              const LayoutScale& scale = LayoutScale());
 
+// The preview panel's id, and its margin at the client area's edges.
+const int kMainPreviewId = 1043;
+const int kMainMargin = 3;
+
+// What the main window's client area offers the layout, and the width its
+// text buttons need to show their labels whole.
+struct ClientRoom {
+    int width = 0;
+    int height = 0;
+    int textButtonWidth = 0;
+};
+
+// The layout the main window uses. Where the layout as drawn (unscaled)
+// holds its control column inside the client area, no control on another,
+// the scaled column is made to fit there too, at the preview's cost:
+// - across, the column widens and the preview narrows until the picture
+//   buttons stand a grid gap apart from the tall button at the right edge
+//   and the text buttons hold their labels;
+// - down, the thumbnails (seven tenths of the column's width) give up
+//   height until "Save 3D Image" ends kMainMargin above the client area's
+//   bottom edge; the preview ends there too.
+// A window that is too small for the column as drawn, or for that text
+// even so, gets ComputeMainLayout's layout, scaled.
+MainLayout FitMainLayout(int outerWidth, int outerHeight, float previewFraction, const LayoutScale& scale,
+                         const ClientRoom& room);
+
 // The room of the "Size:" label left of the size row, along each axis, and
 // the height of the text buttons, at scale 1.
 const int kMainLabelRoomWidth = 46;
