@@ -1,6 +1,7 @@
 #include "mainwindow/Layout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 // ---------------------------------------------------------------------------
@@ -57,6 +58,80 @@ void InsertRows(std::vector<PixelRect>& rects, const std::vector<bool>& frames, 
         else if (frame && r.y + r.height > atY)
             r.height += by;
     }
+}
+
+PixelRect Transposed(const PixelRect& r)
+{
+    return {r.y, r.x, r.height, r.width};
+}
+
+namespace {
+bool Encloses(const PixelRect& outer, const PixelRect& inner)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// Where an item lacks room: the line from which what stands below must move
+// down, and by how much (0: it has its room).
+struct Lack {
+    int line = 0;
+    int by = 0;
+};
+
+Lack LackOf(const std::vector<RoomItem>& items, size_t self, int clientHeight)
+{
+    const RoomItem& item = items[self];
+    const PixelRect& r = item.rect;
+    if (item.kind != RoomItem::Text)
+        return {r.y + r.height, std::max(0, item.need - r.height)};
+    // The nearest item below the text that reaches into its band.
+    int line = clientHeight;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const PixelRect& s = items[i].rect;
+        if (i == self || (items[i].kind == RoomItem::Frame && Encloses(s, r)))
+            continue;
+        const bool under = s.x < r.x + r.width && s.x + s.width > r.x;
+        if (under && s.y > r.y)
+            line = std::min(line, s.y);
+    }
+    return {line, std::max(0, r.y + r.height - line)};
+}
+} // namespace
+
+int MakeRoomDown(std::vector<RoomItem>& items, int clientHeight)
+{
+    std::vector<bool> frames;
+    for (const RoomItem& item : items)
+        frames.push_back(item.kind == RoomItem::Frame);
+    // Each pass settles the topmost line where room lacks; moving what
+    // stands below never takes room from anything above, so the passes end.
+    for (size_t pass = 0; pass <= items.size(); ++pass) {
+        std::vector<Lack> lacks;
+        int line = INT_MAX;
+        int by = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            lacks.push_back(LackOf(items, i, clientHeight));
+            const Lack& l = lacks.back();
+            if (l.by == 0 || l.line > line)
+                continue;
+            by = l.line < line ? l.by : std::max(by, l.by);
+            line = l.line;
+        }
+        if (by == 0)
+            break;
+        std::vector<PixelRect> rects;
+        for (const RoomItem& item : items)
+            rects.push_back(item.rect);
+        InsertRows(rects, frames, line, by);
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i].rect = rects[i];
+            if (items[i].kind != RoomItem::Text && lacks[i].line == line)
+                items[i].rect.height += lacks[i].by;
+        }
+        clientHeight += by;
+    }
+    return clientHeight;
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,27 @@ double AxisFactor(const std::vector<TextRoom>& rooms);
 // box around the control keeps holding it. Nothing else changes.
 void InsertRows(std::vector<PixelRect>& rects, const std::vector<bool>& frames, int atY, int by);
 
+// A control of a window with fixed geometry, when room is made for it along
+// one axis. The axis is written as rows (y and height); room across is made
+// the same way on transposed rectangles.
+struct RoomItem {
+    enum Kind { Control, Frame, Text };
+    Kind kind = Control;
+    PixelRect rect;   // a text: its natural size, at its place
+    int need = 0;     // a control or frame: the least height it needs
+};
+
+// Makes room downwards, the topmost line first: a control (or frame) that is
+// shorter than it needs grows to its need from its bottom edge, and what
+// stands below a text within the text's height (in the text's band; a frame
+// around the text is no obstacle) moves clear of it. At each line what stands
+// below moves down as InsertRows moves it. Returns the client height, grown
+// by as much as the rows moved down.
+int MakeRoomDown(std::vector<RoomItem>& items, int clientHeight);
+
+// A rectangle with its axes swapped.
+PixelRect Transposed(const PixelRect& r);
+
 // ---------------------------------------------------------------------------
 // The main window
 // ---------------------------------------------------------------------------

@@ -197,6 +197,68 @@ TEST(FitToFont, InsertRowsMovesWhatStandsBelowAndGrowsTheBoxAround)
     EXPECT_EQ(rects[6], (PixelRect{40, 238, 10, 10}));
 }
 
+TEST(FitToFont, MakeRoomDownGrowsWhatIsShortAndMovesTheRowsBelow)
+{
+    using K = RoomItem;
+    std::vector<RoomItem> items = {
+        {K::Control, {24, 204, 319, 26}, 34},  // a slider, 8 short
+        {K::Text, {31, 237, 49, 17}, 0},       // its label, below
+        {K::Frame, {7, 174, 338, 89}, 0},      // the box around both
+        {K::Control, {400, 210, 80, 20}, 25},  // beside, 5 short on the same line
+        {K::Control, {400, 300, 80, 20}, 20},  // lower down, as tall as it needs
+        {K::Control, {500, 100, 80, 200}, 0},  // reaching across the line
+    };
+    EXPECT_EQ(MakeRoomDown(items, 500), 508);
+    EXPECT_EQ(items[0].rect, (PixelRect{24, 204, 319, 34}));
+    EXPECT_EQ(items[1].rect, (PixelRect{31, 245, 49, 17}));
+    EXPECT_EQ(items[2].rect, (PixelRect{7, 174, 338, 97}));
+    EXPECT_EQ(items[3].rect, (PixelRect{400, 210, 80, 25})); // grows by its own lack only
+    EXPECT_EQ(items[4].rect, (PixelRect{400, 308, 80, 20}));
+    EXPECT_EQ(items[5].rect, (PixelRect{500, 100, 80, 200}));
+}
+
+TEST(FitToFont, MakeRoomDownMovesWhatStandsInATextsWay)
+{
+    using K = RoomItem;
+    std::vector<RoomItem> items = {
+        {K::Frame, {0, 0, 300, 100}, 0},     // a box around the text: no obstacle
+        {K::Text, {10, 20, 60, 17}, 0},      // needs down to 37
+        {K::Control, {10, 30, 60, 20}, 0},   // under it, 7 too high
+        {K::Control, {200, 30, 60, 20}, 0},  // out of the text's band, but on the line
+        {K::Text, {10, 120, 60, 17}, 0},     // nothing below: the client grows
+    };
+    EXPECT_EQ(MakeRoomDown(items, 130), 144);
+    EXPECT_EQ(items[0].rect, (PixelRect{0, 0, 300, 107}));
+    EXPECT_EQ(items[1].rect, (PixelRect{10, 20, 60, 17}));
+    EXPECT_EQ(items[2].rect, (PixelRect{10, 37, 60, 20}));
+    EXPECT_EQ(items[3].rect, (PixelRect{200, 37, 60, 20}));
+    EXPECT_EQ(items[4].rect, (PixelRect{10, 127, 60, 17}));
+}
+
+TEST(FitToFont, MakeRoomDownSettlesTheTopmostLineFirst)
+{
+    // The upper control's growth moves the lower one, which then grows from
+    // its new place; a control already long enough stays as it is.
+    using K = RoomItem;
+    std::vector<RoomItem> items = {
+        {K::Control, {0, 0, 50, 20}, 27},
+        {K::Control, {0, 25, 50, 20}, 27},
+        {K::Control, {60, 0, 50, 40}, 27},
+    };
+    EXPECT_EQ(MakeRoomDown(items, 50), 64);
+    EXPECT_EQ(items[0].rect, (PixelRect{0, 0, 50, 27}));
+    EXPECT_EQ(items[1].rect, (PixelRect{0, 32, 50, 27}));
+    EXPECT_EQ(items[2].rect, (PixelRect{60, 0, 50, 40}));
+    // Nothing short: nothing moves.
+    EXPECT_EQ(MakeRoomDown(items, 64), 64);
+    EXPECT_EQ(items[1].rect, (PixelRect{0, 32, 50, 27}));
+}
+
+TEST(FitToFont, TransposedSwapsTheAxes)
+{
+    EXPECT_EQ(Transposed({1, 2, 3, 4}), (PixelRect{2, 1, 4, 3}));
+}
+
 // ---------------------------------------------------------------------------
 // The main window's layout fitted to its client area
 // ---------------------------------------------------------------------------
