@@ -8,7 +8,19 @@
 // size by one factor, the least one at which every label of the window fits
 // (measured at run time in each control's own font, with its own padding).
 // A control that GTK cannot draw at its size (the slider) then gets GTK's
-// minimum, and what stands below it moves down by as much as it grew.
+// minimum, and what stands below it moves down by as much as it grew. (The
+// main window scales its control column's steps so; how the column then
+// keeps inside the window is FitMainLayout's, in mainwindow/Layout.h.)
+//
+// A dialog so scaled may be larger than the screen's work area (a small or
+// highly scaled screen). Along the axis that does not fit it is then scaled
+// by the largest factor, down to 1, at which it fits; each control left
+// short of what its text needs grows to it and what stands beyond it makes
+// way, as for the slider. So it fits on the screen with every label whole
+// wherever the drawn geometry with that growth fits at all. A smaller font
+// would not do: GTK's text fields and check boxes keep heights of their own
+// whatever the font. And wherever its owner places it, a dialog shown
+// sticking out of the work area moves in.
 #ifndef PAIRVEX_FITTING_H
 #define PAIRVEX_FITTING_H
 
@@ -36,8 +48,9 @@ public:
 wxSize TextNeed(wxWindow* control);
 
 // Fits a dialog whose controls stand at their drawn geometry and carry their
-// final labels (see the top of this file); returns the factors applied. The
-// dialog's client area follows the same factors and the slider's growth.
+// final labels, to its font and to the screen it stands on (see the top of
+// this file); returns the factors applied. The dialog's client area follows
+// the same factors and the controls' growth.
 LayoutScale FitDialogToFont(wxDialog* dialog);
 
 #endif

@@ -53,6 +53,27 @@ double AxisFactor(const std::vector<TextRoom>& rooms);
 // box around the control keeps holding it. Nothing else changes.
 void InsertRows(std::vector<PixelRect>& rects, const std::vector<bool>& frames, int atY, int by);
 
+// A control of a window with fixed geometry, when room is made for it along
+// one axis. The axis is written as rows (y and height); room across is made
+// the same way on transposed rectangles.
+struct RoomItem {
+    enum Kind { Control, Frame, Text };
+    Kind kind = Control;
+    PixelRect rect;   // a text: its natural size, at its place
+    int need = 0;     // a control or frame: the least height it needs
+};
+
+// Makes room downwards, the topmost line first: a control (or frame) that is
+// shorter than it needs grows to its need from its bottom edge, and what
+// stands below a text within the text's height (in the text's band; a frame
+// around the text is no obstacle) moves clear of it. At each line what stands
+// below moves down as InsertRows moves it. Returns the client height, grown
+// by as much as the rows moved down.
+int MakeRoomDown(std::vector<RoomItem>& items, int clientHeight);
+
+// A rectangle with its axes swapped.
+PixelRect Transposed(const PixelRect& r);
+
 // ---------------------------------------------------------------------------
 // The main window
 // ---------------------------------------------------------------------------
@@ -80,6 +101,32 @@ struct MainLayout {
 // are not.
 MainLayout ComputeMainLayout(int outerWidth, int outerHeight, float previewFraction,
                              const LayoutScale& scale = LayoutScale());
+
+// The preview panel's id, and its margin at the client area's edges.
+const int kMainPreviewId = 1043;
+const int kMainMargin = 3;
+
+// What the main window's client area offers the layout, and the width its
+// text buttons need to show their labels whole.
+struct ClientRoom {
+    int width = 0;
+    int height = 0;
+    int textButtonWidth = 0;
+};
+
+// The layout the main window uses. Where the layout as drawn (unscaled)
+// holds its control column inside the client area, no control on another,
+// the scaled column is made to fit there too, at the preview's cost:
+// - across, the column widens and the preview narrows until the picture
+//   buttons stand a grid gap apart from the tall button at the right edge
+//   and the text buttons hold their labels;
+// - down, the thumbnails (seven tenths of the column's width) give up
+//   height until "Save 3D Image" ends kMainMargin above the client area's
+//   bottom edge; the preview ends there too.
+// A window that is too small for the column as drawn, or for that text
+// even so, gets ComputeMainLayout's layout, scaled.
+MainLayout FitMainLayout(int outerWidth, int outerHeight, float previewFraction, const LayoutScale& scale,
+                         const ClientRoom& room);
 
 // The room of the "Size:" label left of the size row, along each axis, and
 // the height of the text buttons, at scale 1.

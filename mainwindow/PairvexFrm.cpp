@@ -2,6 +2,7 @@
 // the simple commands.
 #include "mainwindow/PairvexFrm.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/dcclient.h>
@@ -279,8 +280,12 @@ void _PairvexFrm::FitLayoutToFont()
     const wxSize label = TextNeed(WxStaticText1);
     across.push_back({0, kMainLabelRoomWidth, label.x});
     down.push_back({0, kMainLabelRoomHeight, label.y});
-    for (wxButton* button : {WxButton1, WxButton2, WxButton3, WxButton4})
-        down.push_back({0, kMainButtonHeight, TextNeed(button).y});
+    m_textButtonWidth = 0;
+    for (wxButton* button : {WxButton1, WxButton2, WxButton3, WxButton4}) {
+        const wxSize need = TextNeed(button);
+        down.push_back({0, kMainButtonHeight, need.y});
+        m_textButtonWidth = std::max(m_textButtonWidth, need.x);
+    }
     Scale.x = AxisFactor(across);
     Scale.y = AxisFactor(down);
 }
@@ -292,7 +297,12 @@ void _PairvexFrm::FitLayoutToFont()
 void _PairvexFrm::LayoutControls()
 {
     const wxSize outer = GetSize();
-    const MainLayout layout = ComputeMainLayout(outer.GetWidth(), outer.GetHeight(), PreviewFraction, Scale);
+    const wxSize client = GetClientSize();
+    ClientRoom room;
+    room.width = client.GetWidth();
+    room.height = client.GetHeight();
+    room.textButtonWidth = m_textButtonWidth;
+    const MainLayout layout = FitMainLayout(outer.GetWidth(), outer.GetHeight(), PreviewFraction, Scale, room);
     PreviewWidth = layout.PreviewWidth;
     PreviewHeight = layout.PreviewHeight;
     ThumbWidth = layout.ThumbWidth;

@@ -134,12 +134,16 @@ public:
 private:
     // A failed save: `sentence` with the warning icon, the reason below it.
     void ShowSaveFailure(const wxString& caption, const wxString& sentence, const wxString& reason);
-    // Sets Scale from what the labels need in the window's font.
+    // Sets Scale, and the text buttons' width, from what the labels need in
+    // the window's font.
     void FitLayoutToFont();
     // Adds a step to an alignment member and repaints once a 3D image exists.
     void AfterAlignmentStep();
     // Steps both numbered series by `step` (previous/next pair).
     void StepNumberedPair(int step);
+
+    // The least width at which every text button shows its label whole.
+    int m_textButtonWidth = 0;
 
     // The window is maximised before it is first shown, which makes the
     // toolkit forget its normal size; the first restore puts it back.

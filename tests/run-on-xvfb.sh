@@ -1,8 +1,22 @@
 #!/bin/sh
 # Runs a command on a private X server (and, with --wm, under openbox), so
 # that test processes started side by side never share a display.
+# --screen WxH (or PAIRVEX_SCREEN=WxH in the environment) gives the server
+# another screen size than 1920x1080.
 wm=0
-if [ "$1" = "--wm" ]; then wm=1; shift; fi
+screen=${PAIRVEX_SCREEN:-1920x1080}
+while :; do
+  case "$1" in
+    --wm) wm=1; shift ;;
+    --screen) screen=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+
+# The GUI tests' environment: the Czech locale the program is made for, no
+# dconf or accessibility bus. (Set here: CMake's test discovery keeps only
+# the first variable of a list it is given.)
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8
 
 # Listing the tests needs no display.
 for a in "$@"; do
@@ -10,7 +24,7 @@ for a in "$@"; do
 done
 
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xpid=$!
 i=0
 while [ ! -s "$dir/display" ]; do

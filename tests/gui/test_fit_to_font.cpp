@@ -1,90 +1,14 @@
 // Every window as GTK draws it in its default font with the Czech labels:
 // each text reads whole in its control's own font with the control's own
 // padding, no label runs under a neighbour, and the slider is drawn.
-#include <wx/bmpbuttn.h>
-#include <wx/slider.h>
-#include <wx/statbox.h>
-
 #include "GuiTest.h"
+#include "TextFit.h"
 #include "dialogs/About.h"
 #include "dialogs/Batch.h"
 #include "dialogs/Extra.h"
-#include "dialogs/Fitting.h"
 #include "dialogs/Spextra.h"
 
 namespace {
-
-// Whether a window is of a kind. (The toolkit's wxDynamicCast downcasts
-// before it checks, which the undefined-behaviour sanitizer reports.)
-template <class T>
-bool Is(const wxWindow* window)
-{
-    return dynamic_cast<const T*>(window) != nullptr;
-}
-
-
-std::string Describe(wxWindow* w)
-{
-    return Utf8(w->GetName() + wxT(" \"") + w->GetLabel() + wxT("\""));
-}
-
-bool Encloses(const wxRect& outer, const wxRect& inner)
-{
-    return outer.Contains(inner.GetTopLeft()) && outer.Contains(inner.GetBottomRight());
-}
-
-// Checks every child of a shown window.
-void ExpectEveryTextReadsWhole(wxWindow* window)
-{
-    Pump(100);
-    ASSERT_TRUE(window->IsShownOnScreen());
-    const wxSize client = window->GetClientSize();
-    std::vector<wxWindow*> children(window->GetChildren().begin(), window->GetChildren().end());
-    int texts = 0;
-    for (wxWindow* c : children) {
-        SCOPED_TRACE(Describe(c));
-        const wxRect r = c->GetRect();
-        EXPECT_TRUE(wxRect(client).Contains(r)) << "outside the client area " << client.x << "x" << client.y;
-
-        const wxSize need = TextNeed(c);
-        if (need.x > 0 || need.y > 0)
-            ++texts;
-        EXPECT_LE(need.x, r.width);
-        EXPECT_LE(need.y, r.height);
-        // What GTK reports as needed covers the text itself, measured in the
-        // control's own font.
-        const bool labelled = (Is<wxButton>(c) && !Is<wxBitmapButton>(c)) ||
-                              Is<wxCheckBox>(c) || Is<wxStaticText>(c);
-        if (labelled && !c->GetLabel().empty()) {
-            const wxSize extent = c->GetTextExtent(c->GetLabel());
-            EXPECT_LE(extent.x, need.x);
-            EXPECT_LE(extent.y, need.y);
-            EXPECT_LE(extent.x, r.width);
-        }
-        if (Is<wxSlider>(c) || Is<wxCheckBox>(c)) {
-            EXPECT_GE(r.height, c->GetBestSize().y) << "below GTK's least height";
-            EXPECT_GE(r.width, c->GetBestSize().x);
-        }
-
-        // Nothing stands on anything else, but a box holds what it frames.
-        for (wxWindow* other : children) {
-            if (other == c)
-                continue;
-            const wxRect o = other->GetRect();
-            if (Is<wxStaticBox>(c) || Is<wxStaticBox>(other)) {
-                const bool framed = (Is<wxStaticBox>(other) && Encloses(o, r)) ||
-                                    (Is<wxStaticBox>(c) && Encloses(r, o));
-                if (framed || !r.Intersects(o))
-                    continue;
-                // Two boxes, or a control half in a box.
-                ADD_FAILURE() << "crosses " << Describe(other);
-                continue;
-            }
-            EXPECT_FALSE(r.Intersects(o)) << "overlaps " << Describe(other);
-        }
-    }
-    EXPECT_GT(texts, 0);
-}
 
 class FitToFontTest : public MainWindowTest {};
 
@@ -93,12 +17,18 @@ class FitToFontTest : public MainWindowTest {};
 TEST_F(FitToFontTest, MainWindow)
 {
     // The program starts maximised; these are common screen sizes (without a
-    // window manager the window takes the size it is given).
-    for (const wxSize& size : {wxSize(1024, 768), wxSize(1366, 768), wxSize(1920, 1080)}) {
-        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
-        frame->SetSize(size);
-        Pump(150);
-        ExpectEveryTextReadsWhole(frame);
+    // window manager the window takes the size it is given), with either
+    // share of the preview.
+    for (bool wide : {false, true}) {
+        if (wide)
+            ChooseMenu(frame, 1081);
+        ASSERT_EQ(frame->PreviewFraction, wide ? static_cast<float>(0.8) : 0.75f);
+        for (const wxSize& size : {wxSize(1024, 768), wxSize(1366, 768), wxSize(1920, 1080)}) {
+            SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << (wide ? " wide preview" : ""));
+            frame->SetSize(size);
+            Pump(150);
+            ExpectEveryTextReadsWhole(frame);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Proportional layout and the aspect fit.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "mainwindow/Layout.h"
@@ -194,6 +195,253 @@ TEST(FitToFont, InsertRowsMovesWhatStandsBelowAndGrowsTheBoxAround)
     EXPECT_EQ(rects[4], (PixelRect{500, 100, 80, 200}));
     EXPECT_EQ(rects[5], (PixelRect{7, 7, 300, 100}));
     EXPECT_EQ(rects[6], (PixelRect{40, 238, 10, 10}));
+}
+
+TEST(FitToFont, MakeRoomDownGrowsWhatIsShortAndMovesTheRowsBelow)
+{
+    using K = RoomItem;
+    std::vector<RoomItem> items = {
+        {K::Control, {24, 204, 319, 26}, 34},  // a slider, 8 short
+        {K::Text, {31, 237, 49, 17}, 0},       // its label, below
+        {K::Frame, {7, 174, 338, 89}, 0},      // the box around both
+        {K::Control, {400, 210, 80, 20}, 25},  // beside, 5 short on the same line
+        {K::Control, {400, 300, 80, 20}, 20},  // lower down, as tall as it needs
+        {K::Control, {500, 100, 80, 200}, 0},  // reaching across the line
+    };
+    EXPECT_EQ(MakeRoomDown(items, 500), 508);
+    EXPECT_EQ(items[0].rect, (PixelRect{24, 204, 319, 34}));
+    EXPECT_EQ(items[1].rect, (PixelRect{31, 245, 49, 17}));
+    EXPECT_EQ(items[2].rect, (PixelRect{7, 174, 338, 97}));
+    EXPECT_EQ(items[3].rect, (PixelRect{400, 210, 80, 25})); // grows by its own lack only
+    EXPECT_EQ(items[4].rect, (PixelRect{400, 308, 80, 20}));
+    EXPECT_EQ(items[5].rect, (PixelRect{500, 100, 80, 200}));
+}
+
+TEST(FitToFont, MakeRoomDownMovesWhatStandsInATextsWay)
+{
+    using K = RoomItem;
+    std::vector<RoomItem> items = {
+        {K::Frame, {0, 0, 300, 100}, 0},     // a box around the text: no obstacle
+        {K::Text, {10, 20, 60, 17}, 0},      // needs down to 37
+        {K::Control, {10, 30, 60, 20}, 0},   // under it, 7 too high
+        {K::Control, {200, 30, 60, 20}, 0},  // out of the text's band, but on the line
+        {K::Text, {10, 120, 60, 17}, 0},     // nothing below: the client grows
+    };
+    EXPECT_EQ(MakeRoomDown(items, 130), 144);
+    EXPECT_EQ(items[0].rect, (PixelRect{0, 0, 300, 107}));
+    EXPECT_EQ(items[1].rect, (PixelRect{10, 20, 60, 17}));
+    EXPECT_EQ(items[2].rect, (PixelRect{10, 37, 60, 20}));
+    EXPECT_EQ(items[3].rect, (PixelRect{200, 37, 60, 20}));
+    EXPECT_EQ(items[4].rect, (PixelRect{10, 127, 60, 17}));
+}
+
+TEST(FitToFont, MakeRoomDownSettlesTheTopmostLineFirst)
+{
+    // The upper control's growth moves the lower one, which then grows from
+    // its new place; a control already long enough stays as it is.
+    using K = RoomItem;
+    std::vector<RoomItem> items = {
+        {K::Control, {0, 0, 50, 20}, 27},
+        {K::Control, {0, 25, 50, 20}, 27},
+        {K::Control, {60, 0, 50, 40}, 27},
+    };
+    EXPECT_EQ(MakeRoomDown(items, 50), 64);
+    EXPECT_EQ(items[0].rect, (PixelRect{0, 0, 50, 27}));
+    EXPECT_EQ(items[1].rect, (PixelRect{0, 32, 50, 27}));
+    EXPECT_EQ(items[2].rect, (PixelRect{60, 0, 50, 40}));
+    // Nothing short: nothing moves.
+    EXPECT_EQ(MakeRoomDown(items, 64), 64);
+    EXPECT_EQ(items[1].rect, (PixelRect{0, 32, 50, 27}));
+}
+
+TEST(FitToFont, TransposedSwapsTheAxes)
+{
+    EXPECT_EQ(Transposed({1, 2, 3, 4}), (PixelRect{2, 1, 4, 3}));
+}
+
+// ---------------------------------------------------------------------------
+// The main window's layout fitted to its client area
+// ---------------------------------------------------------------------------
+
+namespace {
+bool Overlap(const LayoutPlacement& a, const LayoutPlacement& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Why a layout does not hold in a client area ("" when it does): a sized
+// control outside it or empty, or two sized controls on each other.
+std::string Trouble(const MainLayout& l, int clientW, int clientH, bool withPreview = true)
+{
+    for (const LayoutPlacement& p : l.items) {
+        if (!p.sized || (p.id == 1043 && !withPreview))
+            continue;
+        if (p.width < 1 || p.height < 1 || p.x < 0 || p.y < 0 || p.x + p.width > clientW ||
+            p.y + p.height > clientH)
+            return "outside or empty: " + std::to_string(p.id);
+        for (const LayoutPlacement& q : l.items) {
+            if (&q != &p && q.sized && (q.id != 1043 || withPreview) && Overlap(p, q))
+                return std::to_string(p.id) + " on " + std::to_string(q.id);
+        }
+    }
+    return "";
+}
+
+bool SameLayout(const MainLayout& a, const MainLayout& b)
+{
+    if (a.P != b.P || a.PreviewWidth != b.PreviewWidth || a.PreviewHeight != b.PreviewHeight ||
+        a.ThumbWidth != b.ThumbWidth || a.ThumbHeight != b.ThumbHeight)
+        return false;
+    for (int i = 0; i < MainLayout::kCount; ++i) {
+        const LayoutPlacement& p = a.items[i];
+        const LayoutPlacement& q = b.items[i];
+        if (p.id != q.id || p.x != q.x || p.y != q.y || p.width != q.width || p.height != q.height ||
+            p.sized != q.sized)
+            return false;
+    }
+    return true;
+}
+
+// The client areas of maximised windows under a window manager: the outer
+// size is the screen, the client area loses the title and the menu bar,
+// which grow with the text.
+struct Screen {
+    int W, H, clientH;
+};
+const Screen kMaximised[] = {
+    {1366, 768, 724}, {1366, 768, 719}, {1366, 768, 721}, {1366, 768, 717},
+    {1920, 1080, 1036}, {1920, 1080, 1029}, {1024, 768, 724}, {1280, 720, 676},
+};
+// The factors of the column's steps: the drawn ones, GTK's default font
+// (the label needs more room across), and enlarged text.
+const LayoutScale kScales[] = {
+    {1.0, 1.0}, {1.2174, 1.0}, {1.3, 1.3}, {1.5, 1.5}, {1.6304, 1.2941}, {1.5652, 1.1765}, {1.8478, 1.4118},
+};
+const float kFractions[] = {0.75f, static_cast<float>(0.75 + 0.05)};
+} // namespace
+
+TEST(FitMainLayout, LeavesTheLayoutAloneWhereItAlreadyHolds)
+{
+    // Maximised on the common screens with GTK's default font: exactly the
+    // layout of the outer size.
+    for (const Screen& s : {Screen{1366, 768, 724}, Screen{1920, 1080, 1036}}) {
+        for (float f : kFractions) {
+            for (const LayoutScale& scale : {LayoutScale{1.0, 1.0}, LayoutScale{1.2174, 1.0}}) {
+                SCOPED_TRACE(testing::Message() << s.W << "x" << s.H << " at " << f << " scale " << scale.x);
+                ClientRoom room;
+                room.width = s.W;
+                room.height = s.clientH;
+                room.textButtonWidth = 135;
+                EXPECT_TRUE(SameLayout(FitMainLayout(s.W, s.H, f, scale, room), ComputeMainLayout(s.W, s.H, f, scale)));
+            }
+        }
+    }
+}
+
+TEST(FitMainLayout, EnlargedTextStillFitsWhereTheDrawnLayoutDoes)
+{
+    for (const Screen& s : kMaximised) {
+        for (float f : kFractions) {
+            // The window has room: the drawn column holds in its client area.
+            const MainLayout drawn = ComputeMainLayout(s.W, s.H, f);
+            ASSERT_EQ(Trouble(drawn, s.W, s.clientH, false), "") << s.W << "x" << s.H << " at " << f;
+            for (const LayoutScale& scale : kScales) {
+                SCOPED_TRACE(testing::Message() << s.W << "x" << s.H << " client " << s.clientH << " at " << f
+                                                << " scale " << scale.x << " x " << scale.y);
+                ClientRoom room;
+                room.width = s.W;
+                room.height = s.clientH;
+                room.textButtonWidth = ScaleLength(135, scale.y);
+                const MainLayout l = FitMainLayout(s.W, s.H, f, scale, room);
+                EXPECT_EQ(Trouble(l, s.W, s.clientH), "");
+                EXPECT_GE(l.ThumbWidth, room.textButtonWidth);
+                // The preview gives up the room: the column only widens.
+                const MainLayout plain = ComputeMainLayout(s.W, s.H, f, scale);
+                EXPECT_LE(l.PreviewWidth, plain.PreviewWidth);
+                EXPECT_GE(l.ThumbWidth, plain.ThumbWidth);
+                EXPECT_EQ(l.P + l.ThumbWidth, plain.P + plain.ThumbWidth);
+                // The column keeps its scaled steps: every control stands where
+                // it stands in the plain layout, measured from the column's
+                // left edge and from the bottom of the right thumbnail; the
+                // tall button keeps its place at the right edge.
+                const int dx = l.P - plain.P;
+                const int dy = 2 * l.ThumbHeight - 2 * plain.ThumbHeight;
+                for (int i = 0; i < MainLayout::kCount; ++i) {
+                    const LayoutPlacement& p = l.items[i];
+                    const LayoutPlacement& q = plain.items[i];
+                    SCOPED_TRACE(p.id);
+                    if (p.id == 1043 || p.id == 1041 || p.id == 1035 || p.id == 1042)
+                        continue; // the preview, and the thumbnails with the button between them
+                    EXPECT_EQ(p.x, q.x + (p.id == 1057 ? 0 : dx));
+                    EXPECT_EQ(p.y, q.y + dy);
+                }
+            }
+        }
+    }
+}
+
+TEST(FitMainLayout, ColumnWidensAndThumbnailsShrinkByTheRule)
+{
+    // 1366 x 768 maximised with the text at one and a half: the labels ask
+    // for 1.8478 across and 1.4118 down.
+    ClientRoom room;
+    room.width = 1366;
+    room.height = 717;
+    room.textButtonWidth = 189;
+    const MainLayout l = FitMainLayout(1366, 768, 0.75f, {1.8478, 1.4118}, room);
+    // Across: 275 + 37 (the last picture button) + 6 (a gap) + 55 (the tall
+    // button's distance from the edge) - 10 (the column's from the edge).
+    EXPECT_EQ(l.ThumbWidth, 363);
+    EXPECT_EQ(l.P, 990);
+    EXPECT_EQ(l.PreviewWidth, 987);
+    // Down: "Save 3D Image" ends 3 above the bottom, at 714: 2M + 305 + 28.
+    EXPECT_EQ(l.ThumbHeight, 190);
+    EXPECT_EQ(l.PreviewHeight, 711);
+    struct Where {
+        int id, x, y, w, h;
+    };
+    const Where expected[] = {
+        {1043, 3, 3, 987, 711},   {1041, 993, 3, 363, 190},   {1035, 993, 198, 363, 28},
+        {1042, 993, 231, 363, 190}, {1062, 993, 685, 363, 28}, {1085, 1268, 490, 37, 28},
+        {1074, 1268, 652, 37, 28}, {1057, 1311, 490, 37, 158},
+    };
+    for (const Where& e : expected) {
+        SCOPED_TRACE(e.id);
+        const LayoutPlacement& p = Find(l, e.id);
+        EXPECT_EQ(p.x, e.x);
+        EXPECT_EQ(p.y, e.y);
+        EXPECT_EQ(p.width, e.w);
+        EXPECT_EQ(p.height, e.h);
+    }
+
+    // Labels wider than the column: it widens to hold them.
+    room.textButtonWidth = 400;
+    EXPECT_EQ(FitMainLayout(1366, 768, 0.75f, {1.8478, 1.4118}, room).ThumbWidth, 400);
+}
+
+TEST(FitMainLayout, KeepsTheDrawnLayoutWhereEvenThatDoesNotHold)
+{
+    struct Case {
+        int W, H, clientW, clientH;
+        LayoutScale scale;
+    } cases[] = {
+        {779, 431, 779, 387, {1.2174, 1.0}},   // the restored window: the column runs past the bottom
+        {779, 431, 779, 377, {1.8478, 1.4118}},
+        {1000, 560, 1000, 516, {1.5, 1.5}},    // too low at 0.75; at 0.8 the grid reaches the tall button
+        {1366, 768, 1366, 717, {4.0, 4.0}},    // text too large for any column
+    };
+    for (const Case& c : cases) {
+        for (float f : kFractions) {
+            SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " at " << f << " scale " << c.scale.x);
+            ClientRoom room;
+            room.width = c.clientW;
+            room.height = c.clientH;
+            room.textButtonWidth = 135;
+            EXPECT_TRUE(SameLayout(FitMainLayout(c.W, c.H, f, c.scale, room),
+                                   ComputeMainLayout(c.W, c.H, f, c.scale)));
+        }
+    }
+    EXPECT_NE(Trouble(ComputeMainLayout(779, 431, 0.75f), 779, 387, false), "");
 }
 
 TEST(Layout, ThumbHeightIsTheExactProductWithSevenTenths)
