@@ -422,9 +422,9 @@ wxImage ImageFromReply(ChildReply& reply)
 // copy), as bench/bench_isolated_decode.cpp measured them on a busy
 // development machine, rounded up. Most of the time a pixel takes is the
 // first touch of the memory that holds it, here and in the child.
-const double kNsPerPixel = 200;        // TGA RLE, GIF, IFF, a PNG icon: up to 160
-const double kNsPerFileByte = 80;      // ASCII PNM: up to 72
-const double kNsPerHashedPixel = 1500; // a 32-bit icon in random colours: 1450 a pixel in all
+const double kNsPerPixel = 200;        // TGA RLE, GIF, IFF, a PNG icon: up to 211 with their bytes
+const double kNsPerFileByte = 100;     // ASCII PNM: up to 88
+const double kNsPerHashedPixel = 2000; // a 32-bit icon in random colours: up to 2140 a pixel in all
 const double kNsPerScannedByte = 0.05; // XPM rows and comments: up to 0.04
 // Starting the child (a fork of a large process) and a busy moment, for the
 // smallest files.

@@ -479,9 +479,9 @@ DecodeWork Work(long long pixels, long long fileBytes, long long hashed = 0, lon
 }
 
 // The largest valid files of each format at the rate the slowest of their
-// kind took here, end to end (bench_isolated_decode on a busy machine), in
-// nanoseconds per pixel or per file byte: the budget leaves room for three
-// times as long.
+// kind took here, end to end (bench_isolated_decode on a busy machine, the
+// worst of its runs), in nanoseconds per pixel or per file byte: the budget
+// leaves room for three times as long.
 TEST(IsolatedDecodeBudget, LeavesRoomForTheLargestValidFilesOnAMachineThreeTimesSlower)
 {
     const long long limit = kDefaultImagePixelLimit; // 16384 x 16384
@@ -493,26 +493,28 @@ TEST(IsolatedDecodeBudget, LeavesRoomForTheLargestValidFilesOnAMachineThreeTimes
     const Case cases[] = {
         // 10000 x 10000, samples 0-255 in ASCII, 12 bytes a pixel: the
         // toolkit alone took 43 s on a quieter machine.
-        {"ASCII P3 of 10000 x 10000", Work(100000000, 1200000000), 1.2e9 * 72e-9},
+        {"ASCII P3 of 10000 x 10000", Work(100000000, 1200000000), 1.2e9 * 74e-9},
         {"ASCII P3 at the limit, samples up to 65535 (17.7 bytes a pixel)", Work(limit, limit * 177 / 10),
          limit * 17.7 * 72e-9},
-        {"ASCII P2 at the limit, samples padded to 10 digits", Work(limit, limit * 11), limit * 11 * 57e-9},
-        {"binary PGM at the limit, maximum 100", Work(limit, limit), limit * 67e-9},
-        {"BMP of 16000 x 16000, 24 bits", Work(256000000, 768000054), 256e6 * 72e-9},
+        {"ASCII P2 at the limit, samples padded to 10 digits", Work(limit, limit * 11), limit * 11 * 88e-9},
+        {"binary PGM at the limit, maximum 100", Work(limit, limit), limit * 122e-9},
+        {"BMP of 16000 x 16000, 24 bits", Work(256000000, 768000054), 256e6 * 128e-9},
         {"BMP at the limit, 32 bits", Work(limit, limit * 4), limit * 150e-9},
-        {"BMP at the limit, 8-bit RLE, every pixel a run", Work(limit, limit * 2), limit * 154e-9},
+        {"BMP at the limit, 1 bit", Work(limit, limit / 8), limit * 101e-9},
+        {"BMP at the limit, 4-bit RLE, every pixel a run", Work(limit, limit * 2), limit * 173e-9},
         {"BMP at the limit, RLE with the end mark alone", Work(limit, 1100), limit * 81e-9},
         {"GIF at the limit, a code a pixel", Work(limit, limit * 9 / 8), limit * 130e-9},
         {"GIF at the limit, flat", Work(limit, limit / 900), limit * 121e-9},
         {"PCX at the limit, 24 bits, every byte a run", Work(limit, limit * 6), limit * 246e-9},
         {"TGA at the limit, 32-bit RLE, runs of one", Work(limit, limit * 5), limit * 286e-9},
-        {"TGA at the limit, 32-bit RLE, runs of 128", Work(limit, limit / 25), limit * 140e-9},
+        {"TGA at the limit, 32-bit RLE, runs of 128", Work(limit, limit / 25), limit * 162e-9},
         {"IFF at the limit, 24 planes", Work(limit, limit * 3), limit * 194e-9},
+        {"IFF at the limit, 8 planes", Work(limit, limit), limit * 184e-9},
         {"IFF at the limit, one plane", Work(limit, limit / 8), limit * 117e-9},
-        {"PNG icon at the limit, 16-bit RGBA, interlaced", Work(limit, limit * 8), limit * 160e-9},
-        {"32-bit icon at the limit in random colours", Work(limit, limit * 33 / 8, limit), limit * 1445e-9},
-        {"ANI of 8 frames of 4000 x 4000", Work(128000000, 128000000LL * 33 / 8, 128000000), 128e6 * 890e-9},
-        {"XPM at the limit, 4 characters a pixel", Work(limit, limit * 4, limit, limit * 65536), limit * 1804e-9},
+        {"PNG icon at the limit, 16-bit RGBA, interlaced", Work(limit, limit * 8), limit * 211e-9},
+        {"32-bit icon at the limit in random colours", Work(limit, limit * 33 / 8, limit), limit * 2136e-9},
+        {"ANI of 8 frames of 4000 x 4000", Work(128000000, 128000000LL * 33 / 8, 128000000), 128e6 * 1072e-9},
+        {"XPM at the limit, 4 characters a pixel", Work(limit, limit * 4, limit, limit * 65536), limit * 2123e-9},
         {"XPM of 6000 x 4000 with a comment before each row",
          Work(24000000, 24045444, 24000000, 2LL * 4066 * 24045444 + 24000000LL * 6000), 8.56},
     };
@@ -623,11 +625,11 @@ TEST(IsolatedDecode, TheChildGetsTheTimeItsFileAnnounces)
         double seconds;
     };
     const Case cases[] = {
-        {"ASCII PNM of 10000 x 10000", wxBITMAP_TYPE_PNM, "P3\n10000 10000\n255\n", 1200000000, 1.2e9 * 72e-9},
-        {"BMP of 16000 x 16000", wxBITMAP_TYPE_BMP, Bmp(16000, 16000), 768000054, 256e6 * 72e-9},
-        {"RLE TGA at the limit", wxBITMAP_TYPE_TGA, rleTga, limit / 25, limit * 140e-9},
+        {"ASCII PNM of 10000 x 10000", wxBITMAP_TYPE_PNM, "P3\n10000 10000\n255\n", 1200000000, 1.2e9 * 74e-9},
+        {"BMP of 16000 x 16000", wxBITMAP_TYPE_BMP, Bmp(16000, 16000), 768000054, 256e6 * 128e-9},
+        {"RLE TGA at the limit", wxBITMAP_TYPE_TGA, rleTga, limit / 25, limit * 162e-9},
         {"32-bit icon at the limit", wxBITMAP_TYPE_ICO, IconFile(1, {{0, 0, DibHeader(16384, 32768, 32)}}),
-         62 + limit * 33 / 8, limit * 1445e-9},
+         62 + limit * 33 / 8, limit * 2136e-9},
     };
     TestFolder folder;
     for (const Case& c : cases) {
