@@ -126,9 +126,11 @@ private:
     std::size_t m_end = 0;
 };
 
-// How many blocks, chunks or header bytes a reader walks before it gives up
-// and counts the file as unknown: far more than any valid file has.
+// How many blocks, chunks or header bytes a reader walks, and how many
+// icons of an animated cursor it reads, before it gives up and counts the
+// file as unknown: far more than any valid file has, and still quick.
 const long long kMaxSteps = 1 << 22;
+const long long kMaxIcons = 1 << 14;
 
 // The outcome of a reader: the work, or unknown when the file could not be
 // read far enough to tell.
@@ -325,39 +327,42 @@ Reading TgaWork(const unsigned char* head, std::size_t n, long long limit)
 // gives.
 Reading IffWork(int fd, long long fileSize, long long limit)
 {
+    Scanner in(fd, 0);
     unsigned char head[12];
     Reading r;
-    if (ReadAt(fd, head, sizeof head, 0) != static_cast<long long>(sizeof head) || std::memcmp(head, "FORM", 4) != 0 ||
-        std::memcmp(head + 8, "ILBM", 4) != 0)
+    if (!in.Read(head, sizeof head) || std::memcmp(head, "FORM", 4) != 0 || std::memcmp(head + 8, "ILBM", 4) != 0)
         return r;
-    long long at = 12, width = -1, height = 0;
-    for (long long step = 0; step < kMaxSteps && at + 8 <= fileSize; ++step) {
-        unsigned char chunk[8 + 4];
-        const long long got = ReadAt(fd, chunk, sizeof chunk, at);
-        if (got < 8)
+    long long width = -1, height = 0;
+    for (long long step = 0; step < kMaxSteps && in.Offset() + 8 <= fileSize; ++step) {
+        unsigned char chunk[8];
+        if (!in.Read(chunk, sizeof chunk))
             return r;
         // Rounded up to even as the toolkit does it, 0xFFFFFFFF to 0.
         const long long size = (static_cast<long long>(Be32(chunk + 4)) + 1) & 0xFFFFFFFELL;
-        if (std::memcmp(chunk, "BMHD", 4) == 0) {
-            if (size < 14 || at + 8 + size > fileSize || got < 12)
-                return r;
-            width = Be16(chunk + 8);
-            height = Be16(chunk + 10);
-        } else if (std::memcmp(chunk, "BODY", 4) == 0) {
+        if (std::memcmp(chunk, "BODY", 4) == 0) {
             if (width >= 0)
                 r.work.pixels = Pixels(width, height, limit);
             return r;
         }
-        at += 8 + size;
+        if (std::memcmp(chunk, "BMHD", 4) == 0) {
+            unsigned char dims[4];
+            if (size < 14 || in.Offset() + size > fileSize || !in.Read(dims, sizeof dims))
+                return r;
+            width = Be16(dims);
+            height = Be16(dims + 2);
+            in.Skip(size - 4);
+        } else {
+            in.Skip(size);
+        }
     }
-    return at + 8 > fileSize ? r : Unknown();
+    return in.Offset() + 8 > fileSize ? r : Unknown();
 }
 
 // ICO and CUR: the image the toolkit picks from the directory (the widest,
 // then the one with most colours, the last of equals), either a PNG or a
 // DIB. An icon of more than 256 colours has its colours counted in a hash
 // table to find one for its mask, and only as far as the file holds them.
-Reading IconWork(int fd, long long start, long long fileSize, int iconType, long long limit)
+Reading IconWork(int fd, long long start, long long fileSize, int iconType, long long limit, long long& steps)
 {
     unsigned char dir[6];
     Reading r;
@@ -371,6 +376,8 @@ Reading IconWork(int fd, long long start, long long fileSize, int iconType, long
     long long chosen = -1;
     for (unsigned i = 0; i < count; ++i) {
         unsigned char entry[16];
+        if (++steps > kMaxSteps)
+            return Unknown();
         if (!in.Read(entry, sizeof entry))
             return r;
         const unsigned width = entry[0] ? entry[0] : 256;
@@ -415,7 +422,8 @@ Reading IconWork(int fd, long long start, long long fileSize, int iconType, long
 }
 
 // ANI: a RIFF file whose "icon" chunks each hold an icon; the toolkit
-// decodes them all, provided the file has an "anih" chunk.
+// decodes them all, provided the file has an "anih" chunk. Every icon's
+// directory is read where its chunk starts, so their number is bounded too.
 Reading AniWork(int fd, long long fileSize, long long limit)
 {
     Scanner in(fd, 0);
@@ -424,7 +432,8 @@ Reading AniWork(int fd, long long fileSize, long long limit)
     if (!in.Read(id, sizeof id) || std::memcmp(id, "RIFF", 4) != 0)
         return r;
     bool header = false;
-    for (long long step = 0; step < kMaxSteps; ++step) {
+    long long step = 0, icons = 0;
+    for (; step < kMaxSteps; ++step) {
         unsigned char length[4];
         if (!in.Read(length, sizeof length))
             break;
@@ -437,7 +446,11 @@ Reading AniWork(int fd, long long fileSize, long long limit)
             if (std::memcmp(id, "anih", 4) == 0) {
                 header = true;
             } else if (std::memcmp(id, "icon", 4) == 0) {
-                const Reading icon = IconWork(fd, in.Offset(), fileSize, 0, limit);
+                if (++icons > kMaxIcons)
+                    return Unknown();
+                const Reading icon = IconWork(fd, in.Offset(), fileSize, 0, limit, step);
+                if (!icon.known)
+                    return Unknown();
                 r.work.pixels = Sum(r.work.pixels, icon.work.pixels);
                 r.work.hashedPixels = Sum(r.work.hashedPixels, icon.work.hashedPixels);
             }
@@ -445,9 +458,9 @@ Reading AniWork(int fd, long long fileSize, long long limit)
         }
         if (!in.Read(id, sizeof id))
             break;
-        if (step + 1 == kMaxSteps)
-            return Unknown();
     }
+    if (step >= kMaxSteps)
+        return Unknown();
     return header ? r : Reading();
 }
 
@@ -571,9 +584,10 @@ Reading HandlerWork(int fd, wxBitmapType type, long long limit)
     case wxBITMAP_TYPE_IFF:
         return IffWork(fd, fileSize, limit);
     case wxBITMAP_TYPE_ICO:
-        return IconWork(fd, 0, fileSize, 1, limit);
-    case wxBITMAP_TYPE_CUR:
-        return IconWork(fd, 0, fileSize, 2, limit);
+    case wxBITMAP_TYPE_CUR: {
+        long long steps = 0;
+        return IconWork(fd, 0, fileSize, type == wxBITMAP_TYPE_ICO ? 1 : 2, limit, steps);
+    }
     case wxBITMAP_TYPE_ANI:
         return AniWork(fd, fileSize, limit);
     case wxBITMAP_TYPE_XPM:

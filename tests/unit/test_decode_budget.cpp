@@ -378,6 +378,28 @@ TEST(DecodeWork, CountsAPictureAtMostAtTheLimitAndAllFramesAtMostSixteenTimes)
     EXPECT_EQ(WorkOfBytes(Gif("89a", 100, 100, frames), wxBITMAP_TYPE_GIF, 5000).pixels, 16 * 5000);
 }
 
+// A hostile file must not keep the program itself busy: here every one of
+// many small chunks holds an icon directory announcing 65535 images, which
+// would send the reader across the rest of the file each time. The reader
+// gives up and counts the file as unknown.
+TEST(DecodeWork, GivesUpOnEndlessSmallChunks)
+{
+    std::string icons;
+    for (int i = 0; i < 20000; ++i) {
+        icons += "icon";
+        Le32(icons, 6);
+        icons += std::string("\0\0\1\0\xFF\xFF", 6);
+    }
+    std::string body = "ACONanih";
+    Le32(body, 36);
+    body += std::string(36, '\1') + "LIST";
+    Le32(body, static_cast<std::uint32_t>(4 + icons.size()));
+    body += "fram" + icons;
+    std::string ani = "RIFF";
+    Le32(ani, static_cast<std::uint32_t>(body.size()));
+    EXPECT_EQ(WorkOfBytes(ani + body, wxBITMAP_TYPE_ANI).pixels, kDefaultImagePixelLimit);
+}
+
 // Whatever the toolkit makes of a real file, the work counts at least as
 // many pixels, and all of them as hashed where the decoder looks every
 // pixel up in a hash table.
