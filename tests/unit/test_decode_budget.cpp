@@ -284,6 +284,10 @@ const char kXpm[] = "/* XPM */\n"
 // The work a file announces
 // ---------------------------------------------------------------------------
 
+// A handler type none of the toolkit's handlers has (and the program has no
+// reader for), within the range of the type's values.
+const wxBitmapType kNoReaderType = static_cast<wxBitmapType>(63);
+
 DecodeWork WorkOf(const wxString& name, wxBitmapType type, long long limit = kDefaultImagePixelLimit)
 {
     DecodeWork work;
@@ -357,7 +361,7 @@ TEST(DecodeWork, FollowsWhatEachDecoderReads)
         {"XPM holding fewer rows than it announces", shortXpm, wxBITMAP_TYPE_XPM, 11 + 11 + 200, 11 + 11 + 200,
          2 * 1 * static_cast<long long>(shortXpm.size()) + (11 + 11 + 200) * 100},
         {"no XPM", "static char *x[] = {\"4 2 3 1\"};", wxBITMAP_TYPE_XPM, 0, 0, 0},
-        {"a handler without a reader: the whole limit", "whatever", static_cast<wxBitmapType>(77),
+        {"a handler without a reader: the whole limit", "whatever", kNoReaderType,
          kDefaultImagePixelLimit, 0, 0},
     };
     for (const Case& c : cases) {
@@ -373,7 +377,7 @@ TEST(DecodeWork, FollowsWhatEachDecoderReads)
 TEST(DecodeWork, CountsAPictureAtMostAtTheLimitAndAllFramesAtMostSixteenTimes)
 {
     EXPECT_EQ(WorkOfBytes(Bmp(20000, 20000), wxBITMAP_TYPE_BMP, 1000).pixels, 1000);
-    EXPECT_EQ(WorkOfBytes("?", static_cast<wxBitmapType>(77), 1000).pixels, 1000);
+    EXPECT_EQ(WorkOfBytes("?", kNoReaderType, 1000).pixels, 1000);
     std::vector<GifFrame> frames(40, GifFrame{100, 100, 255});
     EXPECT_EQ(WorkOfBytes(Gif("89a", 100, 100, frames), wxBITMAP_TYPE_GIF, 5000).pixels, 16 * 5000);
 }
