@@ -457,6 +457,10 @@ TEST(DecodeWork, CoversWhatTheToolkitDecodes)
     ASSERT_TRUE(WriteFileBytes(folder.File("lines.ppm"), "P6 1 1\n20 30\n255\n" + std::string(1800, '\x01')));
     ASSERT_TRUE(WriteFileBytes(folder.File("two.iff"), Iff(Bmhd(80, 60, 4) + Bmhd(8, 6, 4) +
                                                            IffChunk("BODY", std::string(48, '\0')))));
+    // The image the decoder picks from several.
+    ASSERT_TRUE(WriteFileBytes(folder.File("three.ico"), IconFile(1, {{16, 16, IconDib(16, 16, 8)},
+                                                                      {32, 0, IconDib(32, 32, 32)},
+                                                                      {24, 0, IconDib(24, 24, 32)}})));
 
     const Case files[] = {
         {"p.bmp", wxBITMAP_TYPE_BMP, false}, {"p.pcx", wxBITMAP_TYPE_PCX, false},
@@ -466,18 +470,20 @@ TEST(DecodeWork, CoversWhatTheToolkitDecodes)
         {"p.cur", wxBITMAP_TYPE_CUR, true},  {"p.gif", wxBITMAP_TYPE_GIF, false},
         {"anim.gif", wxBITMAP_TYPE_GIF, false}, {"p.iff", wxBITMAP_TYPE_IFF, false},
         {"p.ani", wxBITMAP_TYPE_ANI, true},     {"lines.ppm", wxBITMAP_TYPE_PNM, false},
-        {"two.iff", wxBITMAP_TYPE_IFF, false},
+        {"two.iff", wxBITMAP_TYPE_IFF, false},  {"three.ico", wxBITMAP_TYPE_ICO, true},
     };
     for (const Case& c : files) {
         SCOPED_TRACE(c.file);
         const wxString name = folder.File(c.file);
-        // Every frame the decoder makes.
-        long long decoded = 0;
-        const int count = wxImage::GetImageCount(name, c.type);
+        // What one load decodes: every frame of an animation, the one image
+        // the decoder picks from an icon.
+        const bool animation = c.type == wxBITMAP_TYPE_GIF || c.type == wxBITMAP_TYPE_ANI;
+        const int count = animation ? wxImage::GetImageCount(name, c.type) : 1;
         ASSERT_GE(count, 1);
+        long long decoded = 0;
         for (int i = 0; i < count; ++i) {
             wxImage image;
-            ASSERT_TRUE(image.LoadFile(name, c.type, i));
+            ASSERT_TRUE(image.LoadFile(name, c.type, animation ? i : -1));
             decoded += static_cast<long long>(image.GetWidth()) * image.GetHeight();
         }
         const DecodeWork work = WorkOf(name, c.type);
