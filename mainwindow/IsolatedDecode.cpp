@@ -1,6 +1,8 @@
 #include "mainwindow/IsolatedDecode.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <wx/log.h>
 #include <wx/palette.h>
 
+#include "mainwindow/ImageHeader.h"
 #include "mainwindow/ImageLoad.h"
 #include "mainwindow/SafeFile.h"
 
@@ -40,8 +43,8 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribu
 
 namespace {
 
-const int kDefaultDecodeMilliseconds = 30000;
-int g_decodeMilliseconds = kDefaultDecodeMilliseconds;
+// Replaces every child's budget when above 0.
+int g_decodeMilliseconds = 0;
 
 const char kReplyMagic[4] = {'P', 'V', 'X', 'i'};
 enum ChildStatus { ChildLoaded = 0, ChildNotLoaded = 1, ChildTooLarge = 2 };
@@ -106,7 +109,7 @@ void ChildDeath()
     _exit(kAssertExit);
 }
 
-void LimitChild()
+void LimitChild(long long milliseconds)
 {
     // A crash ends the child at once, leaves no core file and runs no
     // handler of the parent's (a debugger's, a sanitizer's or a fuzzer's).
@@ -115,7 +118,7 @@ void LimitChild()
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = 0;
     setrlimit(RLIMIT_CORE, &limit);
-    const rlim_t seconds = static_cast<rlim_t>(g_decodeMilliseconds / 1000 + 2);
+    const rlim_t seconds = static_cast<rlim_t>(milliseconds / 1000 + 2);
     limit.rlim_cur = limit.rlim_max = seconds;
     setrlimit(RLIMIT_CPU, &limit);
 #ifndef PAIRVEX_UNDER_ASAN
@@ -135,9 +138,9 @@ void LimitChild()
 #endif
 }
 
-[[noreturn]] void RunChild(int fd, wxBitmapType type, std::size_t firstHandler, int out)
+[[noreturn]] void RunChild(int fd, wxBitmapType type, std::size_t firstHandler, int out, long long milliseconds)
 {
-    LimitChild();
+    LimitChild(milliseconds);
     wxSetAssertHandler(ChildAssert);
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(ChildDeath);
@@ -233,10 +236,10 @@ void LimitChild()
 // Reads the child's reply against a deadline.
 class ReplyReader {
 public:
-    ReplyReader(int fd, int milliseconds) : m_fd(fd)
+    ReplyReader(int fd, long long milliseconds) : m_fd(fd)
     {
         clock_gettime(CLOCK_MONOTONIC, &m_deadline);
-        m_deadline.tv_sec += milliseconds / 1000;
+        m_deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
         m_deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
         if (m_deadline.tv_nsec >= 1000000000L) {
             m_deadline.tv_sec += 1;
@@ -410,10 +413,63 @@ wxImage ImageFromReply(ChildReply& reply)
     return image;
 }
 
+// ---------------------------------------------------------------------------
+// The time a child gets
+// ---------------------------------------------------------------------------
+
+// Nanoseconds per unit of work for the slowest valid files of each format,
+// end to end (the work read, the fork, the decoding, the reply and its
+// copy), as bench/bench_isolated_decode.cpp measured them on a busy
+// development machine, rounded up. Most of the time a pixel takes is the
+// first touch of the memory that holds it, here and in the child.
+const double kNsPerPixel = 200;        // TGA RLE, GIF, IFF, a PNG icon: up to 211 with their bytes
+const double kNsPerFileByte = 100;     // ASCII PNM: up to 88
+const double kNsPerHashedPixel = 2000; // a 32-bit icon in random colours: up to 2140 a pixel in all
+const double kNsPerScannedByte = 0.05; // XPM rows and comments: up to 0.04
+// Starting the child (a fork of a large process) and a busy moment, for the
+// smallest files.
+const double kBaseMilliseconds = 5000;
+// The rates hold on a machine this many times slower.
+const double kSlowerMachine = 3;
+// About a month: more than any file needs, and far from an overflow.
+const double kMaxBudgetMilliseconds = 30.0 * 24 * 3600 * 1000;
+
+// The work of every handler the child will try: the one asked for, or the
+// toolkit's search from handler number `firstHandler` on.
+DecodeWork ChildWork(int fd, wxBitmapType type, std::size_t firstHandler)
+{
+    DecodeWork work;
+    work.fileBytes = FileSize(fd);
+    const long long limit = ImagePixelLimit();
+    if (type != wxBITMAP_TYPE_ANY) {
+        AddDecodeWork(fd, type, limit, work);
+        return work;
+    }
+    std::size_t index = 0;
+    for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node;
+         node = node->GetNext(), ++index) {
+        if (index >= firstHandler)
+            AddDecodeWork(fd, static_cast<wxImageHandler*>(node->GetData())->GetType(), limit, work);
+    }
+    return work;
+}
+
 } // namespace
+
+long long IsolatedDecodeBudget(const DecodeWork& work)
+{
+    const double nanoseconds = kNsPerPixel * static_cast<double>(work.pixels) +
+                               kNsPerFileByte * static_cast<double>(work.fileBytes) +
+                               kNsPerHashedPixel * static_cast<double>(work.hashedPixels) +
+                               kNsPerScannedByte * static_cast<double>(work.scannedBytes);
+    const double milliseconds = kBaseMilliseconds + kSlowerMachine * nanoseconds / 1e6;
+    return static_cast<long long>(std::ceil(std::min(milliseconds, kMaxBudgetMilliseconds)));
+}
 
 bool DecodeIsolated(int fd, wxBitmapType type, std::size_t firstHandler, wxImage& image, ImageRefusal& refusal)
 {
+    const long long milliseconds =
+        g_decodeMilliseconds > 0 ? g_decodeMilliseconds : IsolatedDecodeBudget(ChildWork(fd, type, firstHandler));
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         refusal.kind = ImageRefusal::NoResources;
@@ -422,7 +478,7 @@ bool DecodeIsolated(int fd, wxBitmapType type, std::size_t firstHandler, wxImage
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeFds[0]);
-        RunChild(fd, type, firstHandler, pipeFds[1]);
+        RunChild(fd, type, firstHandler, pipeFds[1], milliseconds);
     }
     close(pipeFds[1]);
     if (pid < 0) {
@@ -432,7 +488,7 @@ bool DecodeIsolated(int fd, wxBitmapType type, std::size_t firstHandler, wxImage
     }
 
     ChildReply reply;
-    ReplyReader reader(pipeFds[0], g_decodeMilliseconds);
+    ReplyReader reader(pipeFds[0], milliseconds);
     const bool complete = ReadReply(reader, reply) && reader.WaitForEnd();
     const bool timedOut = reader.TimedOut();
     if (!complete)
@@ -475,5 +531,5 @@ int IsolatedDecodeTimeLimit()
 
 void SetIsolatedDecodeTimeLimit(int milliseconds)
 {
-    g_decodeMilliseconds = milliseconds > 0 ? milliseconds : kDefaultDecodeMilliseconds;
+    g_decodeMilliseconds = milliseconds > 0 ? milliseconds : 0;
 }

@@ -1,7 +1,8 @@
 // Decoding a picture in a short-lived child process: every format but JPEG,
 // PNG and TIFF goes to the toolkit's own decoder there, with limits on its
 // memory and time, so that a decoder that crashes, hangs or fails an
-// assertion on a broken file only fails that open. The child sends back the
+// assertion on a broken file only fails that open. The time follows the
+// work the file's headers announce (DecodeWork). The child sends back the
 // pixels, alpha, mask, palette, options, type and its log messages, which
 // the parent repeats. Needs no window or display.
 #ifndef PAIRVEX_ISOLATEDDECODE_H
@@ -11,6 +12,7 @@
 
 #include <wx/image.h>
 
+#include "mainwindow/DecodeWork.h"
 #include "mainwindow/ImageDecode.h"
 
 // Decodes the file open on `fd` in a child: `type` wxBITMAP_TYPE_ANY runs
@@ -20,8 +22,16 @@
 // with no refusal when the decoder itself failed (and logged why).
 bool DecodeIsolated(int fd, wxBitmapType type, std::size_t firstHandler, wxImage& image, ImageRefusal& refusal);
 
-// How long a child may decode before it is stopped, in milliseconds; tests
-// shorten it.
+// How long a child may take for that work, from its start to the last byte
+// of its reply, in milliseconds of wall-clock time and in seconds of
+// processor time: room for the slowest valid file of that work on a machine
+// three times slower than the one the rates were measured on, so that only
+// a decoder that hangs or runs away is stopped.
+long long IsolatedDecodeBudget(const DecodeWork& work);
+
+// A time that replaces the budget for every child, in milliseconds, so that
+// tests and the fuzzer stop a hanging decoder quickly; 0 (the start) gives
+// each child its budget again.
 int IsolatedDecodeTimeLimit();
 void SetIsolatedDecodeTimeLimit(int milliseconds);
 

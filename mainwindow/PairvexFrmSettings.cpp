@@ -20,14 +20,12 @@ void ShowInfo(wxWindow* parent, const char* message)
     wxMessageBox(Cz(message), wxT("Info"), wxOK | wxICON_INFORMATION, parent);
 }
 
-// The whole file, or false when it cannot be read or is larger than any
-// settings file can be. Only a regular file is read, so a FIFO never
-// blocks the program.
-bool ReadSettingsFile(const wxString& name, std::string& bytes, bool& readError)
+// The whole file, or false when it cannot be opened or read (a failing
+// disk) or is larger than any settings file can be. Only a regular file is
+// read, so a FIFO never blocks the program.
+bool ReadSettingsFile(const wxString& name, std::string& bytes)
 {
-    const RegularFileError error = ReadRegularFile(name, kMaxSettingsFileSize, bytes);
-    readError = error == RegularFileReadError;
-    return error == RegularFileOk;
+    return ReadRegularFile(name, kMaxSettingsFileSize, bytes) == RegularFileOk;
 }
 } // namespace
 
@@ -53,13 +51,11 @@ void _PairvexFrm::LoadSettings()
         AskForFile(Cz("Vyberte soubor k otevření"), wxEmptyString, wxEmptyString, SettingsWildcard(), 0);
     if (name.empty())
         return;
+    // A file that cannot be read and a damaged one change nothing and say
+    // so alike: the whole file is read, and its text checked whole, before
+    // any member is assigned.
     std::string bytes;
-    bool readError;
-    const bool read = ReadSettingsFile(name, bytes, readError);
-    if (readError)
-        return;
-    // A damaged file changes nothing: the text is checked whole first.
-    if (!read || !ReadSettingsText(bytes, *this))
+    if (!ReadSettingsFile(name, bytes) || !ReadSettingsText(bytes, *this))
         ShowInfo(this, "Chyba čtení dat z disku.");
 }
 

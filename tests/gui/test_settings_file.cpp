@@ -16,6 +16,7 @@
 
 #include "ExpectExtra.h"
 #include "mainwindow/Czech.h"
+#include "mainwindow/Settings.h"
 
 namespace {
 void Save(_PairvexFrm* frame, const wxString& path)
@@ -161,6 +162,28 @@ TEST_F(SettingsFileTest, DamagedFilesChangeNothingAndSaySo)
         EXPECT_EQ(frame->LeftFileName, wxT("/keep/me.jpg"));
         EXPECT_EQ(frame->JpgQuality, 95);
     }
+}
+
+TEST_F(SettingsFileTest, AFileWhoseReadFailsChangesNothingAndSaysSo)
+{
+    // A read that fails on the disk: the process's own memory opens as a
+    // regular file, and reading it from offset 0 (never mapped) fails with
+    // an I/O error. Chosen with "Load" in "Extra Functions", as a user does.
+    const wxString path = dir.File(wxT("mem.st3"));
+    ASSERT_EQ(symlink("/proc/self/mem", path.fn_str()), 0);
+    frame->OffsetX = 33;
+    frame->JpgQuality = 60;
+    frame->LeftFileName = wxT("/keep/me.jpg");
+    frame->LeftLoaded = false;
+    const std::string before = SettingsText(*frame);
+    wxTEST_DIALOG(ChooseMenu(frame, 1071), wxExpectModal<Extra>([&](Extra* dlg) {
+                      wxTEST_DIALOG(Click(dlg->FindWindow(Extra::ID_WXBUTTON10)), ExpectFileDialog(path),
+                                    ExpectMessage(Cz("Chyba čtení dat z disku."), wxT("Info")));
+                      EXPECT_EQ(dlg->WxEdit1->GetValue(), wxT("/keep/me.jpg"));
+                  }));
+    EXPECT_EQ(SettingsText(*frame), before);
+    EXPECT_EQ(frame->OffsetX, 33);
+    EXPECT_EQ(frame->JpgQuality, 60);
 }
 
 TEST_F(SettingsFileTest, NameWithABarIsNotWritten)

@@ -726,7 +726,7 @@ TEST(ImageLoad, ADecoderThatCrashesHangsOrAssertsOnlyFailsThatOpen)
         EXPECT_FALSE(LoadImageFile(name, handler->GetType(), image));
         EXPECT_TRUE(wxImage::RemoveHandler(handlerName));
     }
-    SetIsolatedDecodeTimeLimit(30000);
+    SetIsolatedDecodeTimeLimit(0);
     SetImagePixelLimit(kDefaultImagePixelLimit);
 }
 

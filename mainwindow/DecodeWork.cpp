@@ -1,0 +1,616 @@
+#include "mainwindow/DecodeWork.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "mainwindow/ImageDecode.h"
+#include "mainwindow/ImageHeader.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Counting without overflow
+// ---------------------------------------------------------------------------
+
+const long long kCountMax = LLONG_MAX / 4;
+
+long long Sum(long long a, long long b)
+{
+    return a > kCountMax - b ? kCountMax : a + b;
+}
+
+long long Product(long long a, long long b)
+{
+    if (a <= 0 || b <= 0)
+        return 0;
+    return a > kCountMax / b ? kCountMax : a * b;
+}
+
+// A picture's pixels as the work counts them: none for a size the toolkit
+// cannot create, at most the limit (a larger picture is refused anyway).
+long long Pixels(long long width, long long height, long long limit)
+{
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX)
+        return 0;
+    return std::min(Product(width, height), limit);
+}
+
+unsigned Le16(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8);
+}
+
+std::uint32_t Le32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+unsigned Be16(const unsigned char* p)
+{
+    return (p[0] << 8) | p[1];
+}
+
+std::uint32_t Be32(const unsigned char* p)
+{
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+// Reads a file front to back through a buffer, for the readers that walk a
+// file's blocks.
+class Scanner {
+public:
+    Scanner(int fd, long long offset) : m_fd(fd), m_offset(offset), m_buffer(new unsigned char[kSize]) {}
+
+    // The next byte, or -1 at the end of the file or on an error.
+    int Get()
+    {
+        if (m_at == m_end && !Fill())
+            return -1;
+        return m_buffer[m_at++];
+    }
+
+    // The next byte without taking it, or -1.
+    int Peek()
+    {
+        if (m_at == m_end && !Fill())
+            return -1;
+        return m_buffer[m_at];
+    }
+
+    bool Read(unsigned char* out, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = Get();
+            if (c < 0)
+                return false;
+            out[i] = static_cast<unsigned char>(c);
+        }
+        return true;
+    }
+
+    void Skip(long long n)
+    {
+        const long long buffered = static_cast<long long>(m_end - m_at);
+        if (n <= buffered) {
+            m_at += static_cast<std::size_t>(n);
+            return;
+        }
+        m_offset = Sum(m_offset, n - buffered);
+        m_at = m_end = 0;
+    }
+
+    // Where the next byte comes from.
+    long long Offset() const { return m_offset - static_cast<long long>(m_end - m_at); }
+
+private:
+    bool Fill()
+    {
+        const long long got = ReadAt(m_fd, m_buffer.get(), kSize, m_offset);
+        if (got <= 0)
+            return false;
+        m_offset += got;
+        m_at = 0;
+        m_end = static_cast<std::size_t>(got);
+        return true;
+    }
+
+    static const std::size_t kSize = 1 << 16;
+    int m_fd;
+    long long m_offset;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    std::size_t m_at = 0;
+    std::size_t m_end = 0;
+};
+
+// How many blocks, chunks or header bytes a reader walks, and how many
+// icons of an animated cursor it reads, before it gives up and counts the
+// file as unknown: far more than any valid file has, and still quick.
+const long long kMaxSteps = 1 << 22;
+const long long kMaxIcons = 1 << 14;
+
+// The outcome of a reader: the work, or unknown when the file could not be
+// read far enough to tell.
+struct Reading {
+    bool known = true;
+    DecodeWork work;
+};
+
+Reading Unknown()
+{
+    Reading r;
+    r.known = false;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// One reader per handler
+// ---------------------------------------------------------------------------
+
+// GIF: the toolkit decodes every frame of an animation, then converts the
+// first. A later frame writes at most 4096 pixels for each code of its data.
+Reading GifWork(int fd, long long limit)
+{
+    Scanner in(fd, 0);
+    unsigned char head[13];
+    Reading r;
+    if (!in.Read(head, sizeof head) || std::memcmp(head, "GIF", 3) != 0)
+        return r;
+    const bool animated = std::memcmp(head + 3, "89a", 3) >= 0;
+    if (head[10] & 0x80)
+        in.Skip(3LL * (2 << (head[10] & 7)));
+    long long frames = 0;
+    for (long long step = 0; step < kMaxSteps; ++step) {
+        const int type = in.Get();
+        if (type < 0 || type == 0x3B)
+            return r;
+        if (type != 0x21 && type != 0x2C)
+            continue; // the toolkit passes over any other byte
+        // An extension's label, or an image's descriptor, its colour table
+        // and the size of its codes.
+        unsigned char desc[9];
+        if (!in.Read(desc, type == 0x21 ? 1 : sizeof desc))
+            return r;
+        if (type == 0x2C) {
+            if (desc[8] & 0x80)
+                in.Skip(3LL * (2 << (desc[8] & 7)));
+            in.Get();
+        }
+        // The data blocks, up to the empty one.
+        long long data = 0;
+        for (int size; (size = in.Get()) > 0 && ++step < kMaxSteps;) {
+            in.Skip(size);
+            data += size;
+        }
+        if (type == 0x21)
+            continue;
+        const long long pixels = Pixels(Le16(desc + 4), Le16(desc + 6), limit);
+        r.work.pixels = Sum(r.work.pixels, frames == 0 ? pixels : std::min(pixels, Product(data, 4 * 4096)));
+        ++frames;
+        if (!animated)
+            return r;
+    }
+    return Unknown();
+}
+
+// PNM: read as the toolkit's decoder reads it, which ignores the rest of
+// the line after "P2", "P3", "P5" or "P6". The ASCII kinds cost most per
+// byte of the file, which the work counts anyway.
+class PnmHeader {
+public:
+    explicit PnmHeader(int fd) : m_in(fd, 0) {}
+
+    // Lines that start with '#'.
+    bool SkipComments()
+    {
+        while (m_in.Peek() == '#')
+            if (!SkipLine())
+                return false;
+        return true;
+    }
+
+    // Up to and past the end of the line: "\n", "\r" or "\r\n".
+    bool SkipLine()
+    {
+        for (int c; (c = m_in.Get()) >= 0;) {
+            if (++m_steps > kMaxSteps)
+                return false;
+            if (c == '\n')
+                return true;
+            if (c == '\r') {
+                if (m_in.Peek() == '\n')
+                    m_in.Get();
+                return true;
+            }
+        }
+        return true;
+    }
+
+    int Get() { return m_in.Get(); }
+
+    // A number as the toolkit reads a word: blanks and line ends skipped,
+    // then the leading digits of the word; false when the header runs on
+    // past any reasonable length.
+    bool Number(long long* value)
+    {
+        int c;
+        while ((c = m_in.Peek()) == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            m_in.Get();
+            if (++m_steps > kMaxSteps)
+                return false;
+        }
+        *value = 0;
+        bool digits = true;
+        if (m_in.Peek() == '+')
+            m_in.Get();
+        while ((c = m_in.Peek()) >= 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            m_in.Get();
+            if (++m_steps > kMaxSteps)
+                return false;
+            if (c < '0' || c > '9')
+                digits = false;
+            else if (digits)
+                *value = std::min(*value * 10 + (c - '0'), 1LL << 40);
+        }
+        return true;
+    }
+
+private:
+    Scanner m_in;
+    long long m_steps = 0;
+};
+
+Reading PnmWork(int fd, long long limit)
+{
+    PnmHeader header(fd);
+    Reading r;
+    if (!header.SkipComments())
+        return Unknown();
+    const int p = header.Get(), kind = header.Get();
+    if (p != 'P' || (kind != '2' && kind != '3' && kind != '5' && kind != '6'))
+        return r;
+    long long width = 0, height = 0;
+    if (!header.SkipLine() || !header.SkipComments() || !header.Number(&width) || !header.Number(&height))
+        return Unknown();
+    r.work.pixels = Pixels(width, height, limit);
+    return r;
+}
+
+// BMP: the size in the fixed fields the refusal reads too.
+Reading BmpWork(const unsigned char* head, std::size_t n, long long limit)
+{
+    Reading r;
+    long long width = 0, height = 0;
+    if (!ReadBmpSize(head, n, &width, &height))
+        return r; // not a BMP, or a header too short to decode
+    r.work.pixels = Pixels(width, height, limit);
+    return r;
+}
+
+// PCX: what the toolkit's decoder accepts, which is more than the refusal
+// reads a size from (any version from 5 on, with or without compression).
+Reading PcxWork(int fd, long long limit)
+{
+    unsigned char head[128];
+    Reading r;
+    if (ReadAt(fd, head, sizeof head, 0) != static_cast<long long>(sizeof head) || head[0] != 0x0A ||
+        head[1] < 5 || head[3] != 8 || (head[65] != 1 && head[65] != 3))
+        return r;
+    // Unsigned, as the toolkit computes them: a maximum below the minimum
+    // gives a size no picture can have.
+    const std::uint32_t width = Le16(head + 8) - Le16(head + 4) + 1u;
+    const std::uint32_t height = Le16(head + 10) - Le16(head + 6) + 1u;
+    r.work.pixels = Pixels(width, height, limit);
+    return r;
+}
+
+// TGA: the handler's recognition, then the size as it computes it.
+Reading TgaWork(const unsigned char* head, std::size_t n, long long limit)
+{
+    Reading r;
+    if (n < 18)
+        return r; // no header to decode
+    const unsigned colourType = head[1], imageType = head[2], bits = head[16];
+    if (colourType > 1 || imageType == 0 || imageType == 32 || imageType == 33 ||
+        (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return r;
+    const long long width = static_cast<long long>(Le16(head + 12)) - Le16(head + 8);
+    const long long height = static_cast<long long>(Le16(head + 14)) - Le16(head + 10);
+    r.work.pixels = Pixels(width, height, limit);
+    return r;
+}
+
+// IFF: the chunks up to the body, whose size the last BMHD chunk before it
+// gives.
+Reading IffWork(int fd, long long fileSize, long long limit)
+{
+    Scanner in(fd, 0);
+    unsigned char head[12];
+    Reading r;
+    if (!in.Read(head, sizeof head) || std::memcmp(head, "FORM", 4) != 0 || std::memcmp(head + 8, "ILBM", 4) != 0)
+        return r;
+    long long width = -1, height = 0;
+    for (long long step = 0; step < kMaxSteps && in.Offset() + 8 <= fileSize; ++step) {
+        unsigned char chunk[8];
+        if (!in.Read(chunk, sizeof chunk))
+            return r;
+        // Rounded up to even as the toolkit does it, 0xFFFFFFFF to 0.
+        const long long size = (static_cast<long long>(Be32(chunk + 4)) + 1) & 0xFFFFFFFELL;
+        if (std::memcmp(chunk, "BODY", 4) == 0) {
+            if (width >= 0)
+                r.work.pixels = Pixels(width, height, limit);
+            return r;
+        }
+        if (std::memcmp(chunk, "BMHD", 4) == 0) {
+            unsigned char dims[4];
+            if (size < 14 || in.Offset() + size > fileSize || !in.Read(dims, sizeof dims))
+                return r;
+            width = Be16(dims);
+            height = Be16(dims + 2);
+            in.Skip(size - 4);
+        } else {
+            in.Skip(size);
+        }
+    }
+    return in.Offset() + 8 > fileSize ? r : Unknown();
+}
+
+// ICO and CUR: the image the toolkit picks from the directory (the widest,
+// then the one with most colours, the last of equals), either a PNG or a
+// DIB. An icon of more than 256 colours has its colours counted in a hash
+// table to find one for its mask, and only as far as the file holds them.
+Reading IconWork(int fd, long long start, long long fileSize, int iconType, long long limit, long long& steps)
+{
+    unsigned char dir[6];
+    Reading r;
+    if (ReadAt(fd, dir, sizeof dir, start) != static_cast<long long>(sizeof dir))
+        return r;
+    const unsigned count = Le16(dir + 4);
+    if (iconType != 0 && (Le16(dir) != 0 || static_cast<int>(Le16(dir + 2)) != iconType || count == 0))
+        return r;
+    Scanner in(fd, start + 6);
+    unsigned widest = 0, colours = 0;
+    long long chosen = -1;
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned char entry[16];
+        if (++steps > kMaxSteps)
+            return Unknown();
+        if (!in.Read(entry, sizeof entry))
+            return r;
+        const unsigned width = entry[0] ? entry[0] : 256;
+        if (width >= widest) {
+            const unsigned entryColours = entry[2] ? entry[2] : 255;
+            if (entryColours >= colours) {
+                chosen = start + Le32(entry + 12);
+                widest = width;
+                colours = entryColours;
+            }
+        }
+    }
+    // A file that ends before the image's header is one the toolkit gives
+    // up on too.
+    unsigned char image[24];
+    if (chosen < 0 || ReadAt(fd, image, sizeof image, chosen) != static_cast<long long>(sizeof image))
+        return r;
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (std::memcmp(image, kPngSignature, sizeof kPngSignature) == 0) {
+        r.work.pixels = Pixels(Be32(image + 16), Be32(image + 20), limit);
+        return r;
+    }
+    long long width, height;
+    unsigned bits;
+    if (Le32(image) == 12) {
+        width = static_cast<std::int16_t>(Le16(image + 4));
+        height = static_cast<std::int16_t>(Le16(image + 6));
+        bits = Le16(image + 10);
+    } else {
+        width = static_cast<std::int32_t>(Le32(image + 4));
+        height = static_cast<std::int32_t>(Le32(image + 8));
+        bits = Le16(image + 14);
+    }
+    height /= 2; // the colours, then the mask
+    if (width > 32767 || height > 32767)
+        return r;
+    const long long pixels = Pixels(width, height < 0 ? -height : height, limit);
+    r.work.pixels = pixels;
+    if (bits > 8)
+        r.work.hashedPixels = std::min(pixels, Product(fileSize - chosen, 8) / bits);
+    return r;
+}
+
+// ANI: a RIFF file whose "icon" chunks each hold an icon; the toolkit
+// decodes them all, provided the file has an "anih" chunk. Every icon's
+// directory is read where its chunk starts, so their number is bounded too.
+Reading AniWork(int fd, long long fileSize, long long limit)
+{
+    Scanner in(fd, 0);
+    unsigned char id[4];
+    Reading r;
+    if (!in.Read(id, sizeof id) || std::memcmp(id, "RIFF", 4) != 0)
+        return r;
+    bool header = false;
+    long long step = 0, icons = 0;
+    for (; step < kMaxSteps; ++step) {
+        unsigned char length[4];
+        if (!in.Read(length, sizeof length))
+            break;
+        const long long size = (static_cast<long long>(Le32(length)) + 1) & ~1LL;
+        if (std::memcmp(id, "RIFF", 4) == 0 || std::memcmp(id, "LIST", 4) == 0) {
+            unsigned char kind[4];
+            if (!in.Read(kind, sizeof kind))
+                break;
+        } else {
+            if (std::memcmp(id, "anih", 4) == 0) {
+                header = true;
+            } else if (std::memcmp(id, "icon", 4) == 0) {
+                if (++icons > kMaxIcons)
+                    return Unknown();
+                const Reading icon = IconWork(fd, in.Offset(), fileSize, 0, limit, step);
+                if (!icon.known)
+                    return Unknown();
+                r.work.pixels = Sum(r.work.pixels, icon.work.pixels);
+                r.work.hashedPixels = Sum(r.work.hashedPixels, icon.work.hashedPixels);
+            }
+            in.Skip(size);
+        }
+        if (!in.Read(id, sizeof id))
+            break;
+    }
+    if (step >= kMaxSteps)
+        return Unknown();
+    return header ? r : Reading();
+}
+
+// XPM: the toolkit's decoder takes out the comments, each time moving the
+// rest of the file back; keeps what stands between double quotes, one
+// string a line; reads the size from the first line; and for every pixel
+// looks its key up in a hash table after measuring the whole row. The walk
+// follows both passes over the text, quirks included (after a comment, and
+// after a string, the next character is taken as it stands).
+Reading XpmWork(int fd, long long fileSize, long long limit)
+{
+    unsigned char magic[9];
+    Reading r;
+    if (ReadAt(fd, magic, sizeof magic, 0) != static_cast<long long>(sizeof magic) ||
+        std::memcmp(magic, "/* XPM */", sizeof magic) != 0)
+        return r;
+    Scanner text(fd, 0);
+    enum { Outside, Double, Single, Comment } state = Outside;
+    bool passOver = false;  // the character after a comment
+    bool inString = false;  // between double quotes, as the second pass sees it
+    bool skipNext = false;  // the character after a string, in that pass
+    int previous = -1;
+    long long comments = 0, strings = 0, stringBytes = 0, longest = 0, length = 0;
+    std::string first;
+    for (int c; (c = text.Get()) > 0;) {
+        if (state == Comment) {
+            if (c == '*' && text.Peek() == '/') {
+                text.Get();
+                state = Outside;
+                passOver = true;
+            }
+            continue;
+        }
+        if (state == Outside && !passOver && c == '/' && text.Peek() == '*') {
+            text.Get();
+            state = Comment;
+            ++comments;
+            continue;
+        }
+        if (passOver)
+            passOver = false;
+        else if (state == Outside && (c == '"' || c == '\''))
+            state = c == '"' ? Double : Single;
+        else if ((state == Double && c == '"' && previous != '\\') || (state == Single && c == '\'' && previous != '\\'))
+            state = Outside;
+        previous = c;
+        // What is left after the comments, as the second pass reads it.
+        if (skipNext) {
+            skipNext = false;
+        } else if (!inString) {
+            inString = c == '"';
+            length = 0;
+        } else if (c == '"') {
+            inString = false;
+            skipNext = true;
+            ++strings;
+            stringBytes += length;
+            longest = std::max(longest, length);
+        } else {
+            ++length;
+            if (strings == 0 && first.size() < 256)
+                first += static_cast<char>(c);
+        }
+    }
+    // Every comment moves the rest of the file, after measuring it.
+    r.work.scannedBytes = Product(Product(comments, 2), fileSize);
+    long long values[4] = {0, 0, 0, 0};
+    std::size_t at = 0;
+    for (long long& value : values) {
+        while (at < first.size() && (first[at] == ' ' || (first[at] >= '\t' && first[at] <= '\r')))
+            ++at;
+        if (at < first.size() && first[at] == '+')
+            ++at;
+        if (at >= first.size() || first[at] < '0' || first[at] > '9')
+            return r;
+        for (; at < first.size() && first[at] >= '0' && first[at] <= '9'; ++at)
+            value = std::min(value * 10 + (first[at] - '0'), 1LL << 40);
+    }
+    const long long width = values[0], height = values[1], perPixel = values[3];
+    // Only the rows the file holds are decoded.
+    const long long pixels = std::min(Pixels(width, height, limit),
+                                      perPixel > 0 ? stringBytes / perPixel : Product(width, strings));
+    r.work.pixels = pixels;
+    r.work.hashedPixels = pixels;
+    r.work.scannedBytes = Sum(r.work.scannedBytes, Product(pixels, longest));
+    return r;
+}
+
+// JPEG, PNG and TIFF, should a child's search reach them.
+Reading InProcessWork(int fd, wxBitmapType type, const unsigned char* head, std::size_t n, long long limit)
+{
+    Reading r;
+    if (!InProcessHandlerReads(type, head, n))
+        return r;
+    long long width = 0, height = 0;
+    if (!ReadImageHeaderSize(fd, &width, &height))
+        return Unknown();
+    r.work.pixels = Pixels(width, height, limit);
+    return r;
+}
+
+Reading HandlerWork(int fd, wxBitmapType type, long long limit)
+{
+    unsigned char head[64];
+    const long long got = ReadAt(fd, head, sizeof head, 0);
+    if (got < 0)
+        return Unknown();
+    const std::size_t n = static_cast<std::size_t>(got);
+    const long long fileSize = FileSize(fd);
+    switch (type) {
+    case wxBITMAP_TYPE_BMP:
+        return BmpWork(head, n, limit);
+    case wxBITMAP_TYPE_GIF:
+        return GifWork(fd, limit);
+    case wxBITMAP_TYPE_PNM:
+        return PnmWork(fd, limit);
+    case wxBITMAP_TYPE_PCX:
+        return PcxWork(fd, limit);
+    case wxBITMAP_TYPE_TGA:
+        return TgaWork(head, n, limit);
+    case wxBITMAP_TYPE_IFF:
+        return IffWork(fd, fileSize, limit);
+    case wxBITMAP_TYPE_ICO:
+    case wxBITMAP_TYPE_CUR: {
+        long long steps = 0;
+        return IconWork(fd, 0, fileSize, type == wxBITMAP_TYPE_ICO ? 1 : 2, limit, steps);
+    }
+    case wxBITMAP_TYPE_ANI:
+        return AniWork(fd, fileSize, limit);
+    case wxBITMAP_TYPE_XPM:
+        return XpmWork(fd, fileSize, limit);
+    case wxBITMAP_TYPE_PNG:
+    case wxBITMAP_TYPE_JPEG:
+    case wxBITMAP_TYPE_TIFF:
+        return InProcessWork(fd, type, head, n, limit);
+    default:
+        return Unknown();
+    }
+}
+
+} // namespace
+
+void AddDecodeWork(int fd, wxBitmapType type, long long pixelLimit, DecodeWork& work)
+{
+    const Reading reading = HandlerWork(fd, type, pixelLimit);
+    const DecodeWork added = reading.known ? reading.work : DecodeWork{pixelLimit, 0, 0, 0};
+    // Every frame the toolkit keeps takes at least a byte a pixel of the
+    // child's memory, which holds 16 bytes for each pixel of the limit.
+    const long long most = Product(pixelLimit, 16);
+    work.pixels = std::min(Sum(work.pixels, added.pixels), most);
+    work.hashedPixels = std::min(Sum(work.hashedPixels, added.hashedPixels), most);
+    work.scannedBytes = Sum(work.scannedBytes, added.scannedBytes);
+}
