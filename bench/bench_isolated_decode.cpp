@@ -28,6 +28,7 @@
 #include "mainwindow/DecodeWork.h"
 #include "mainwindow/ImageLoad.h"
 #include "mainwindow/IsolatedDecode.h"
+#include "tests/ByteOrder.h"
 
 namespace {
 
@@ -42,30 +43,6 @@ std::uint32_t Noise()
     x ^= x >> 17;
     x ^= x << 5;
     return x;
-}
-
-void Le16(std::string& s, unsigned v)
-{
-    s += static_cast<char>(v & 255);
-    s += static_cast<char>((v >> 8) & 255);
-}
-
-void Le32(std::string& s, std::uint32_t v)
-{
-    Le16(s, v & 0xFFFF);
-    Le16(s, v >> 16);
-}
-
-void Be16(std::string& s, unsigned v)
-{
-    s += static_cast<char>((v >> 8) & 255);
-    s += static_cast<char>(v & 255);
-}
-
-void Be32(std::string& s, std::uint32_t v)
-{
-    Be16(s, v >> 16);
-    Be16(s, v & 0xFFFF);
 }
 
 void NoiseBytes(std::string& s, std::size_t n)

@@ -203,6 +203,21 @@ inline wxImage TestPattern(int w, int h, int seed)
     return image;
 }
 
+// Fixture: a main window with a pair loaded and a 3D image created, ready
+// to be saved.
+class Created3DImageTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        frame->LeftImage = TestPattern(100, 50, 1);
+        frame->RightImage = TestPattern(100, 50, 100);
+        frame->LeftLoaded = frame->RightLoaded = true;
+        Click(frame->WxButton3);
+        ASSERT_TRUE(frame->Image3DCreated);
+    }
+};
+
 // Whether two images hold the same size and RGB bytes.
 inline bool SameBytes(const wxImage& a, const wxImage& b)
 {

@@ -495,18 +495,7 @@ private:
 } // namespace
 
 // A main window with a 3D image to save.
-class SaveDialogsTest : public MainWindowTest {
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        frame->LeftImage = TestPattern(100, 50, 1);
-        frame->RightImage = TestPattern(100, 50, 100);
-        frame->LeftLoaded = frame->RightLoaded = true;
-        Click(frame->WxButton3);
-        ASSERT_TRUE(frame->Image3DCreated);
-    }
-};
+class SaveDialogsTest : public Created3DImageTest {};
 
 TEST_F(SaveDialogsTest, ABareNameGetsTheExtensionOfTheFilterInForce)
 {

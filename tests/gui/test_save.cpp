@@ -34,17 +34,8 @@ size_t FileCount(const TempDir& dir)
 }
 } // namespace
 
-class SaveTest : public MainWindowTest {
+class SaveTest : public Created3DImageTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        frame->LeftImage = TestPattern(100, 50, 1);
-        frame->RightImage = TestPattern(100, 50, 100);
-        frame->LeftLoaded = frame->RightLoaded = true;
-        Click(frame->WxButton3);
-        ASSERT_TRUE(frame->Image3DCreated);
-    }
     TempDir dir;
 };
 

@@ -33,17 +33,8 @@ void Picture(const wxString& path, int w, int h, int seed)
 }
 } // namespace
 
-class SaveFailureTest : public MainWindowTest {
+class SaveFailureTest : public Created3DImageTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        frame->LeftImage = TestPattern(100, 50, 1);
-        frame->RightImage = TestPattern(100, 50, 100);
-        frame->LeftLoaded = frame->RightLoaded = true;
-        Click(frame->WxButton3);
-        ASSERT_TRUE(frame->Image3DCreated);
-    }
     void SaveAndExpect(const wxString& path, const wxString& reason)
     {
         wxTEST_DIALOG(Click(frame->WxButton4), ExpectFileDialog(path),

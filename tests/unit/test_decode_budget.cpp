@@ -22,6 +22,7 @@
 #include <wx/palette.h>
 #include <wx/wfstream.h>
 
+#include "ByteOrder.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 #include "mainwindow/DecodeWork.h"
@@ -33,30 +34,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Bytes of small files
 // ---------------------------------------------------------------------------
-
-void Le16(std::string& s, unsigned v)
-{
-    s += static_cast<char>(v & 255);
-    s += static_cast<char>((v >> 8) & 255);
-}
-
-void Le32(std::string& s, std::uint32_t v)
-{
-    Le16(s, v & 0xFFFF);
-    Le16(s, v >> 16);
-}
-
-void Be16(std::string& s, unsigned v)
-{
-    s += static_cast<char>((v >> 8) & 255);
-    s += static_cast<char>(v & 255);
-}
-
-void Be32(std::string& s, std::uint32_t v)
-{
-    Be16(s, v >> 16);
-    Be16(s, v & 0xFFFF);
-}
 
 // A BITMAPINFOHEADER of `bits` bits a pixel, no compression, no palette.
 std::string DibHeader(std::int32_t w, std::int32_t h, int bits)
