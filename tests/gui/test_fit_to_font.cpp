@@ -1,6 +1,7 @@
 // Every window as GTK draws it in its default font with the Czech labels:
 // each text reads whole in its control's own font with the control's own
 // padding, no label runs under a neighbour, and the slider is drawn.
+#include "ExtraTools.h"
 #include "GuiTest.h"
 #include "TextFit.h"
 #include "dialogs/About.h"
@@ -46,10 +47,7 @@ TEST_F(FitToFontTest, ExtraFunctions)
 TEST_F(FitToFontTest, ExtraTools)
 {
     ChooseMenu(frame, 1079);
-    Spextra* tools = nullptr;
-    for (wxWindow* child : frame->GetChildren())
-        if (Spextra* s = dynamic_cast<Spextra*>(child))
-            tools = s;
+    Spextra* tools = OpenExtraTools(frame);
     ASSERT_NE(tools, nullptr);
     ExpectEveryTextReadsWhole(tools);
     // It stands on the screen beside the main window's right edge.

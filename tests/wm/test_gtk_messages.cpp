@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ExpectExtra.h"
+#include "ExtraTools.h"
 #include "GuiTest.h"
 #include "dialogs/About.h"
 #include "dialogs/Spextra.h"
@@ -130,10 +131,7 @@ TEST(GtkMessages, NoneFromTheStartThePairCreateAndEveryDialog)
     // "Extra Tools".
     ChooseMenu(frame, 1079);
     Pump(300);
-    Spextra* tools = nullptr;
-    for (wxWindow* child : frame->GetChildren())
-        if (Spextra* s = dynamic_cast<Spextra*>(child))
-            tools = s;
+    Spextra* tools = OpenExtraTools(frame);
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(tools->IsShownOnScreen());
     Click(tools->WxButton5);

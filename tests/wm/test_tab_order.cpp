@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 
 #include "ExpectExtra.h"
+#include "ExtraTools.h"
 #include "GuiTest.h"
 #include "dialogs/About.h"
 #include "dialogs/Batch.h"
@@ -107,10 +108,7 @@ class TabOrderTest : public MainWindowTest {};
 TEST_F(TabOrderTest, ExtraToolsFromTheSizeFieldsToClose)
 {
     ChooseMenu(frame, 1079);
-    Spextra* tools = nullptr;
-    for (wxWindow* child : frame->GetChildren())
-        if (Spextra* s = dynamic_cast<Spextra*>(child))
-            tools = s;
+    Spextra* tools = OpenExtraTools(frame);
     ASSERT_NE(tools, nullptr);
     ASSERT_NO_FATAL_FAILURE(WaitUntilActive(tools));
     ExpectTabOrder(tools, {"WxEdit1", "WxEdit2",                      // X:, Y:

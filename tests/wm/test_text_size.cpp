@@ -5,6 +5,7 @@
 #include <wx/display.h>
 
 #include "ExpectExtra.h"
+#include "ExtraTools.h"
 #include "GuiTest.h"
 #include "TextFit.h"
 #include "WmStart.h"
@@ -88,10 +89,7 @@ TEST(TextSize, DialogsLieWhollyOnTheScreen)
     // "Extra Tools", where the main window puts it.
     ChooseMenu(frame, 1079);
     Pump(300);
-    Spextra* tools = nullptr;
-    for (wxWindow* child : frame->GetChildren())
-        if (Spextra* s = dynamic_cast<Spextra*>(child))
-            tools = s;
+    Spextra* tools = OpenExtraTools(frame);
     ASSERT_NE(tools, nullptr);
     {
         SCOPED_TRACE("Extra Tools");
