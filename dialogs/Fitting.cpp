@@ -153,6 +153,10 @@ Placement Place(const DrawnDialog& d, const LayoutScale& scale)
     return p;
 }
 
+// Pixels allowed for the borders of a dialog's frame beyond the maximised
+// main window's.
+const int kBorderAllowance = 4;
+
 // The window manager's frame around the dialog. The toolkit knows it only
 // once a window of the same kind was shown; until then the main window's
 // frame (without its menu bar) stands for it. On a scaled screen the frame
@@ -164,6 +168,11 @@ wxSize FrameAround(const wxDialog* dialog)
         wxSize mainFrame = main->GetSize() - main->GetClientSize();
         if (const wxMenuBar* bar = main->GetMenuBar())
             mainFrame.y -= bar->GetSize().y;
+        // A maximised main window has no side or bottom border, which the
+        // dialog's frame has: a few pixels more while the dialog's own frame
+        // is not known, so that it never ends past the edge once it is.
+        if (frame.x <= 0 && frame.y <= 0 && main->IsMaximized())
+            mainFrame += wxSize(kBorderAllowance, kBorderAllowance);
         frame.x = std::max(frame.x, mainFrame.x);
         frame.y = std::max(frame.y, mainFrame.y);
     }
