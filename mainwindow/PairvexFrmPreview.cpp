@@ -13,6 +13,7 @@
 #include "mainwindow/PreviewCache.h"
 #include "mainwindow/PreviewTail.h"
 #include "mainwindow/SaveMessages.h"
+#include "mainwindow/WarningBox.h"
 
 namespace {
 enum { ActionNone = 0, ActionLeft = 1, ActionRight = 2, ActionDouble = 3 };
@@ -184,7 +185,5 @@ void _PairvexFrm::Save3DImageAs()
 
 void _PairvexFrm::ShowSaveFailure(const wxString& caption, const wxString& sentence, const wxString& reason)
 {
-    wxMessageDialog dialog(this, sentence, caption, wxOK | wxCENTRE | wxICON_WARNING);
-    dialog.SetExtendedMessage(reason);
-    dialog.ShowModal();
+    ShowWarningBox(this, caption, sentence, reason);
 }

@@ -40,6 +40,18 @@ inline void Pump(int milliseconds = 0)
     } while (sw.Time() < milliseconds);
 }
 
+// While one lives, a modal dialog that no expectation of the test answers
+// runs for real instead of failing the test: for a test that looks at the
+// native dialog and closes it itself.
+class RealDialogs {
+public:
+    RealDialogs() { allowed = true; }
+    ~RealDialogs() { allowed = false; }
+    RealDialogs(const RealDialogs&) = delete;
+    RealDialogs& operator=(const RealDialogs&) = delete;
+    static bool allowed; // defined by the test runner
+};
+
 // Sends a button command the way a click on `control` does.
 inline void Click(wxWindow* control)
 {

@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 
+#include "GuiTest.h"
 #include "app/PairvexApp.h"
 #include "mainwindow/Language.h"
 
@@ -31,12 +32,16 @@ class UnexpectedDialogHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (RealDialogs::allowed)
+            return wxID_NONE;
         ADD_FAILURE() << "unexpected modal dialog: \"" << dialog->GetTitle().utf8_str().data() << "\"";
         return wxID_CANCEL;
     }
     void Exit(wxDialog*) override {}
 };
 } // namespace
+
+bool RealDialogs::allowed = false;
 
 int main(int argc, char** argv)
 {

@@ -11,11 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
+
 #include <wx/ffile.h>
+#include <wx/timer.h>
 
 #include "mainwindow/Czech.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/SaveMessages.h"
+#include "mainwindow/WarningBox.h"
 
 namespace {
 const char kSaveFailed[] = "3D obraz se nepodařilo uložit.";
@@ -122,4 +126,76 @@ TEST_F(SaveFailureTest, BatchNamesTheOutputThatFailedAndWhy)
                                                        "něj uložit.")));
     EXPECT_TRUE(wxFileExists(dir.File(wxT("out1.bmp"))));
     EXPECT_FALSE(wxFileExists(dir.File(wxT("out3.bmp"))));
+}
+
+// ---------------------------------------------------------------------------
+// The box as GTK shows it
+// ---------------------------------------------------------------------------
+
+namespace {
+// GTK's functions, as the program reaches them.
+template <typename F>
+F Gtk(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+struct GList {
+    void* data;
+    GList* next;
+    GList* prev;
+};
+
+// The GTK message dialog on the screen, or null.
+void* ShownMessageDialog()
+{
+    const auto toplevels = Gtk<GList* (*)()>("gtk_window_list_toplevels");
+    const auto freeList = Gtk<void (*)(GList*)>("g_list_free");
+    const auto messageType = Gtk<unsigned long (*)()>("gtk_message_dialog_get_type");
+    const auto isA = Gtk<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    const auto visible = Gtk<int (*)(void*)>("gtk_widget_get_mapped");
+    void* found = nullptr;
+    GList* windows = toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (isA(w->data, messageType()) && visible(w->data))
+            found = w->data;
+    freeList(windows);
+    return found;
+}
+} // namespace
+
+TEST_F(MainWindowTest, WarningBoxShowsTheWarningSign)
+{
+    // GTK 3 draws no sign for the kind of message by itself.
+    const auto imageOf = Gtk<void* (*)(void*)>("gtk_message_dialog_get_image");
+    const auto iconName = Gtk<void (*)(void*, const char**, int*)>("gtk_image_get_icon_name");
+    const auto respond = Gtk<void (*)(void*, int)>("gtk_dialog_response");
+    ASSERT_TRUE(imageOf && iconName && respond);
+
+    std::string sign = "(no dialog seen)";
+    wxTimer look;
+    int tries = 0;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        void* dialog = ShownMessageDialog();
+        if (!dialog && ++tries < 250)
+            return;
+        look.Stop();
+        if (!dialog)
+            return;
+        sign = "(no sign)";
+        if (void* image = imageOf(dialog)) {
+            const char* name = nullptr;
+            int size = 0;
+            iconName(image, &name, &size);
+            sign = name ? name : "(a picture without a name)";
+        }
+        respond(dialog, -5); // GTK_RESPONSE_OK
+    });
+    look.Start(20);
+    {
+        RealDialogs real;
+        ShowWarningBox(frame, Cz("Varování"), Cz(kSaveFailed), Cz("Důvod."));
+    }
+    look.Stop();
+    EXPECT_EQ(sign, "dialog-warning");
 }
