@@ -92,7 +92,10 @@ void StaticTextRooms(const std::vector<wxWindow*>& children, const std::vector<P
         if (under && s.y > text.y)
             bottom = std::min(bottom, s.y);
     }
-    xRooms.push_back({text.x, right - text.x, need.x});
+    // A text that runs up to the window's edge keeps a margin from it, as it
+    // keeps one from a neighbour by the neighbour's own padding.
+    const int edgeMargin = right == client.x ? kTextEdgeMargin : 0;
+    xRooms.push_back({text.x, right - text.x, need.x + edgeMargin});
     yRooms.push_back({text.y, bottom - text.y, need.y});
 }
 

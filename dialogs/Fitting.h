@@ -41,6 +41,10 @@ public:
     wxSize NeededSize() const;
 };
 
+// The least gap that a fitted window leaves between a static text and its
+// right edge, as a neighbour's padding would.
+const int kTextEdgeMargin = 6;
+
 // What a control needs to show its text whole, in its own font and with its
 // own padding and indicator: width and height for buttons, check boxes and
 // static texts, the width of its label for a static box, the height of a

@@ -57,6 +57,10 @@ inline void ExpectEveryTextReadsWhole(wxWindow* window)
             EXPECT_LE(extent.y, need.y);
             EXPECT_LE(extent.x, r.width);
         }
+        // A text does not run into the window's edge.
+        if (IsA<wxStaticText>(c) && need.x > 0) {
+            EXPECT_LE(r.x + need.x + kTextEdgeMargin, client.x) << "at the right edge";
+        }
         if (IsA<wxSlider>(c) || IsA<wxCheckBox>(c)) {
             EXPECT_GE(r.height, c->GetBestSize().y) << "below GTK's least height";
             EXPECT_GE(r.width, c->GetBestSize().x);
