@@ -1,0 +1,101 @@
+// Saving a finished picture, with its writes to the disk: a whole 6000 x
+// 4000 save (composition, JPEG encoding, the file replaced only once every
+// byte is on the disk) beside the toolkit's own save of the same picture,
+// and replacing an existing file of 64 KB and of 16 MB with new bytes.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "mainwindow/Compose.h"
+#include "mainwindow/PairvexState.h"
+#include "mainwindow/SafeFile.h"
+
+namespace {
+const int kWidth = 6000;
+const int kHeight = 4000;
+
+// A photograph-like picture: gradients with some texture.
+wxImage Photo(int seed)
+{
+    wxImage image(kWidth, kHeight, false);
+    unsigned char* p = image.GetData();
+    unsigned int noise = 777u + seed;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int n = (noise >> 24) & 15;
+            *p++ = static_cast<unsigned char>((x / 24 + seed + n) & 255);
+            *p++ = static_cast<unsigned char>((y / 15 + x / 51 + n) & 255);
+            *p++ = static_cast<unsigned char>((x / 40 + y / 30 + n) & 255);
+        }
+    return image;
+}
+
+// A folder on the disk (not in memory), removed afterwards.
+struct Folder {
+    Folder()
+    {
+        path = wxFileName::CreateTempFileName(wxT("/var/tmp/pairvex-save"));
+        wxRemoveFile(path);
+        wxMkdir(path);
+    }
+    ~Folder() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
+    wxString path;
+};
+
+void BM_SaveJpeg(benchmark::State& st)
+{
+    Folder folder;
+    PairvexState state;
+    state.LeftImage = Photo(1);
+    state.RightImage = Photo(60);
+    state.LeftLoaded = state.RightLoaded = true;
+    state.Image3DCreated = true;
+    state.OffsetX = 7;
+    const wxString name = folder.path + wxT("/photo.jpg");
+    for (auto _ : st)
+        benchmark::DoNotOptimize(ComposeAndSave(state, name));
+}
+
+void BM_ToolkitSaveJpeg(benchmark::State& st)
+{
+    Folder folder;
+    wxImage picture = Photo(1);
+    picture.SetOption(wxIMAGE_OPTION_QUALITY, 95);
+    const wxString name = folder.path + wxT("/photo.jpg");
+    for (auto _ : st)
+        benchmark::DoNotOptimize(picture.SaveFile(name, wxBITMAP_TYPE_JPEG));
+}
+
+void BM_ReplaceFile(benchmark::State& st)
+{
+    Folder folder;
+    const std::string bytes(static_cast<size_t>(st.range(0)), 'x');
+    const wxString name = folder.path + wxT("/file.bin");
+    WriteFileReplacing(name, bytes);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(WriteFileReplacing(name, bytes));
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * st.range(0));
+}
+} // namespace
+
+BENCHMARK(BM_SaveJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToolkitSaveJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplaceFile)->Arg(64 << 10)->Arg(16 << 20)->ArgName("bytes")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    wxInitializer toolkit;
+    wxInitAllImageHandlers();
+    wxLog::EnableLogging(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
