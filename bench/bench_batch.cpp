@@ -13,30 +13,13 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "BenchPictures.h"
 #include "mainwindow/BatchWork.h"
 #include "mainwindow/Parallel.h"
 
 namespace {
 const int kWidth = 1920;
 const int kHeight = 1080;
-
-// A photograph-like picture: smooth gradients with some texture, so the
-// codecs have work comparable to a real frame.
-wxImage Frame(int seed)
-{
-    wxImage image(kWidth, kHeight, false);
-    unsigned char* p = image.GetData();
-    unsigned int noise = 12345u + seed;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int n = (noise >> 24) & 15;
-            *p++ = static_cast<unsigned char>((x / 8 + seed + n) & 255);
-            *p++ = static_cast<unsigned char>((y / 5 + x / 17 + n) & 255);
-            *p++ = static_cast<unsigned char>((x * y / 4000 + n) & 255);
-        }
-    return image;
-}
 
 struct Inputs {
     Inputs()
@@ -45,8 +28,8 @@ struct Inputs {
         wxRemoveFile(folder);
         wxMkdir(folder);
         for (int n = 1; n <= 2; ++n) {
-            Frame(n).SaveFile(folder + wxString::Format(wxT("/left%04d.png"), n), wxBITMAP_TYPE_PNG);
-            Frame(n + 50).SaveFile(folder + wxString::Format(wxT("/right%04d.png"), n), wxBITMAP_TYPE_PNG);
+            PhotoLike(kWidth, kHeight, n).SaveFile(folder + wxString::Format(wxT("/left%04d.png"), n), wxBITMAP_TYPE_PNG);
+            PhotoLike(kWidth, kHeight, n + 50).SaveFile(folder + wxString::Format(wxT("/right%04d.png"), n), wxBITMAP_TYPE_PNG);
         }
     }
     ~Inputs() { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); }

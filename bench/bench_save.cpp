@@ -12,6 +12,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "BenchPictures.h"
 #include "mainwindow/Compose.h"
 #include "mainwindow/PairvexState.h"
 #include "mainwindow/SafeFile.h"
@@ -19,23 +20,6 @@
 namespace {
 const int kWidth = 6000;
 const int kHeight = 4000;
-
-// A photograph-like picture: gradients with some texture.
-wxImage Photo(int seed)
-{
-    wxImage image(kWidth, kHeight, false);
-    unsigned char* p = image.GetData();
-    unsigned int noise = 777u + seed;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int n = (noise >> 24) & 15;
-            *p++ = static_cast<unsigned char>((x / 24 + seed + n) & 255);
-            *p++ = static_cast<unsigned char>((y / 15 + x / 51 + n) & 255);
-            *p++ = static_cast<unsigned char>((x / 40 + y / 30 + n) & 255);
-        }
-    return image;
-}
 
 // A folder on the disk (not in memory), removed afterwards.
 struct Folder {
@@ -53,8 +37,8 @@ void BM_SaveJpeg(benchmark::State& st)
 {
     Folder folder;
     PairvexState state;
-    state.LeftImage = Photo(1);
-    state.RightImage = Photo(60);
+    state.LeftImage = PhotoLike(kWidth, kHeight, 1);
+    state.RightImage = PhotoLike(kWidth, kHeight, 60);
     state.LeftLoaded = state.RightLoaded = true;
     state.Image3DCreated = true;
     state.OffsetX = 7;
@@ -66,7 +50,7 @@ void BM_SaveJpeg(benchmark::State& st)
 void BM_ToolkitSaveJpeg(benchmark::State& st)
 {
     Folder folder;
-    wxImage picture = Photo(1);
+    wxImage picture = PhotoLike(kWidth, kHeight, 1);
     picture.SetOption(wxIMAGE_OPTION_QUALITY, 95);
     const wxString name = folder.path + wxT("/photo.jpg");
     for (auto _ : st)

@@ -5,8 +5,6 @@
 // question before a file is replaced is about the file actually written.
 #include "mainwindow/FileDialogs.h"
 
-#include <dlfcn.h>
-
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -14,6 +12,7 @@
 #include <wx/tokenzr.h>
 
 #include "mainwindow/Czech.h"
+#include "mainwindow/GtkCall.h"
 
 wxString ImageOpenWildcard()
 {
@@ -145,24 +144,18 @@ struct GtkCalls {
     unsigned long (*connect)(void*, const char*, void (*)(), void*, void*, int);
 };
 
-template <typename F>
-void Find(F& function, const char* name)
-{
-    function = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
-
 const GtkCalls& Gtk()
 {
     static const GtkCalls calls = [] {
         GtkCalls c;
-        Find(c.getFilename, "gtk_file_chooser_get_filename");
-        Find(c.release, "g_free");
-        Find(c.listFilters, "gtk_file_chooser_list_filters");
-        Find(c.freeList, "g_slist_free");
-        Find(c.getFilter, "gtk_file_chooser_get_filter");
-        Find(c.addPattern, "gtk_file_filter_add_pattern");
-        Find(c.setFolder, "gtk_file_chooser_set_current_folder");
-        Find(c.connect, "g_signal_connect_data");
+        FindGtkCall(c.getFilename, "gtk_file_chooser_get_filename");
+        FindGtkCall(c.release, "g_free");
+        FindGtkCall(c.listFilters, "gtk_file_chooser_list_filters");
+        FindGtkCall(c.freeList, "g_slist_free");
+        FindGtkCall(c.getFilter, "gtk_file_chooser_get_filter");
+        FindGtkCall(c.addPattern, "gtk_file_filter_add_pattern");
+        FindGtkCall(c.setFolder, "gtk_file_chooser_set_current_folder");
+        FindGtkCall(c.connect, "g_signal_connect_data");
         return c;
     }();
     return calls;

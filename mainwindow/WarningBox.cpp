@@ -1,8 +1,8 @@
 #include "mainwindow/WarningBox.h"
 
-#include <dlfcn.h>
-
 #include <wx/msgdlg.h>
+
+#include "mainwindow/GtkCall.h"
 
 namespace {
 
@@ -27,24 +27,18 @@ struct GtkCalls {
     }
 };
 
-template <typename F>
-void Find(F& function, const char* name)
-{
-    function = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
-
 const GtkCalls& Gtk()
 {
     static const GtkCalls calls = [] {
         GtkCalls c;
-        Find(c.imageFromIconName, "gtk_image_new_from_icon_name");
-        Find(c.setImage, "gtk_message_dialog_set_image");
-        Find(c.show, "gtk_widget_show");
-        Find(c.widgetType, "gtk_widget_get_type");
-        Find(c.lookup, "g_signal_lookup");
-        Find(c.addHook, "g_signal_add_emission_hook");
-        Find(c.removeHook, "g_signal_remove_emission_hook");
-        Find(c.objectOf, "g_value_get_object");
+        FindGtkCall(c.imageFromIconName, "gtk_image_new_from_icon_name");
+        FindGtkCall(c.setImage, "gtk_message_dialog_set_image");
+        FindGtkCall(c.show, "gtk_widget_show");
+        FindGtkCall(c.widgetType, "gtk_widget_get_type");
+        FindGtkCall(c.lookup, "g_signal_lookup");
+        FindGtkCall(c.addHook, "g_signal_add_emission_hook");
+        FindGtkCall(c.removeHook, "g_signal_remove_emission_hook");
+        FindGtkCall(c.objectOf, "g_value_get_object");
         return c;
     }();
     return calls;
