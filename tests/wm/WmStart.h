@@ -10,8 +10,9 @@
 #include "GuiTest.h"
 
 // Lets the toolkit work until `done` holds, for at most `milliseconds`;
-// returns whether it holds. Under load the window manager may take long.
-inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000)
+// returns whether it holds. Under load (a sanitizer build with every test
+// running at once) the window manager may take many seconds.
+inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 30000)
 {
     wxStopWatch sw;
     while (!done()) {
