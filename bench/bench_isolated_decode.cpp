@@ -371,24 +371,7 @@ std::string PngIcon(int w, int h)
 
 std::string Ani(int frames, int w, int h)
 {
-    std::string list = "fram";
-    const std::string icon = DibIcon(w, h);
-    for (int i = 0; i < frames; ++i) {
-        list += "icon";
-        Le32(list, static_cast<std::uint32_t>(icon.size()));
-        list += icon;
-    }
-    std::string body = "ACONanih";
-    Le32(body, 36);
-    for (std::uint32_t v : {36u, static_cast<std::uint32_t>(frames), static_cast<std::uint32_t>(frames), 0u, 0u, 0u,
-                            0u, 10u, 1u})
-        Le32(body, v);
-    body += "LIST";
-    Le32(body, static_cast<std::uint32_t>(list.size()));
-    body += list;
-    std::string f = "RIFF";
-    Le32(f, static_cast<std::uint32_t>(body.size()));
-    return f + body;
+    return AniFile(std::vector<std::string>(static_cast<std::size_t>(frames), DibIcon(w, h)), true);
 }
 
 // XPM with `colours` keys of `perPixel` characters, optionally a comment

@@ -3,14 +3,13 @@
 // when a dialog reopens on a remembered photo, and the name a save dialog
 // gives: the extension of the filter in force added to a bare name, and the
 // question before that file is replaced.
-#include <dlfcn.h>
-
 #include <functional>
 #include <vector>
 
 #include <wx/filefn.h>
 #include <wx/tokenzr.h>
 
+#include "GtkTest.h"
 #include "GuiTest.h"
 #include "dialogs/Extra.h"
 #include "mainwindow/Czech.h"
@@ -46,16 +45,6 @@ const char* const kOpenDescriptions[] = {
 const char* const kSaveDescriptions[] = {"BMP soubor (*.bmp)", "JPG soubor (*.jpg)", "PNG soubor (*.png)",
                                          "JPG stereo soubor (*.jps)", "PNG stereo soubor (*.pns)"};
 const char* const kSettingsDescriptions[] = {"ST3 soubor (*.st3)"};
-
-// GTK's own functions, found in the process as the program finds them (there
-// are no GTK headers to build against).
-template <typename F>
-F GtkCall(const char* name)
-{
-    const F f = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
-}
 
 // GTK 3's GtkFileFilterInfo and the parts of it a pattern looks at.
 struct GtkFileFilterInfo {

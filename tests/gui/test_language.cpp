@@ -3,8 +3,6 @@
 // UTF-8, and only the messages category taken from the locale, so settings
 // keep '.' as their decimal point. Each test names cs_CZ.UTF-8 in the
 // environment itself, as a Czech desktop does.
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -17,25 +15,11 @@
 
 #include <wx/log.h>
 
+#include "GtkTest.h"
 #include "GuiTest.h"
 #include "mainwindow/Language.h"
 
 namespace {
-
-template <typename F>
-F GtkCall(const char* name)
-{
-    const F f = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
-}
-
-// GLib's GList, as gtk_container_get_children hands it over.
-struct GList {
-    void* data;
-    GList* next;
-    GList* prev;
-};
 
 // The text of every GtkLabel inside a GTK widget, the widget included.
 void CollectLabels(void* widget, std::vector<std::string>& labels)

@@ -2,6 +2,7 @@
 // batch each show their first sentence with the warning icon and, below
 // it, the system's own text for the call that failed or what the program
 // found. Nothing is left behind in place of a good file.
+#include "GtkTest.h"
 #include "GuiTest.h"
 
 #include "FileLimits.h"
@@ -10,8 +11,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <dlfcn.h>
 
 #include <wx/ffile.h>
 #include <wx/timer.h>
@@ -133,27 +132,14 @@ TEST_F(SaveFailureTest, BatchNamesTheOutputThatFailedAndWhy)
 // ---------------------------------------------------------------------------
 
 namespace {
-// GTK's functions, as the program reaches them.
-template <typename F>
-F Gtk(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
-
-struct GList {
-    void* data;
-    GList* next;
-    GList* prev;
-};
-
 // The GTK message dialog on the screen, or null.
 void* ShownMessageDialog()
 {
-    const auto toplevels = Gtk<GList* (*)()>("gtk_window_list_toplevels");
-    const auto freeList = Gtk<void (*)(GList*)>("g_list_free");
-    const auto messageType = Gtk<unsigned long (*)()>("gtk_message_dialog_get_type");
-    const auto isA = Gtk<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
-    const auto visible = Gtk<int (*)(void*)>("gtk_widget_get_mapped");
+    const auto toplevels = GtkCall<GList* (*)()>("gtk_window_list_toplevels");
+    const auto freeList = GtkCall<void (*)(GList*)>("g_list_free");
+    const auto messageType = GtkCall<unsigned long (*)()>("gtk_message_dialog_get_type");
+    const auto isA = GtkCall<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    const auto visible = GtkCall<int (*)(void*)>("gtk_widget_get_mapped");
     void* found = nullptr;
     GList* windows = toplevels();
     for (GList* w = windows; w; w = w->next)
@@ -167,9 +153,9 @@ void* ShownMessageDialog()
 TEST_F(MainWindowTest, WarningBoxShowsTheWarningSign)
 {
     // GTK 3 draws no sign for the kind of message by itself.
-    const auto imageOf = Gtk<void* (*)(void*)>("gtk_message_dialog_get_image");
-    const auto iconName = Gtk<void (*)(void*, const char**, int*)>("gtk_image_get_icon_name");
-    const auto respond = Gtk<void (*)(void*, int)>("gtk_dialog_response");
+    const auto imageOf = GtkCall<void* (*)(void*)>("gtk_message_dialog_get_image");
+    const auto iconName = GtkCall<void (*)(void*, const char**, int*)>("gtk_image_get_icon_name");
+    const auto respond = GtkCall<void (*)(void*, int)>("gtk_dialog_response");
     ASSERT_TRUE(imageOf && iconName && respond);
 
     std::string sign = "(no dialog seen)";

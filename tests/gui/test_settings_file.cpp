@@ -1,10 +1,10 @@
 // Settings files through the window: file dialogs answered by the test,
 // the bytes on disk and the messages.
+#include "GtkTest.h"
 #include "GuiTest.h"
 
 #include <cstdio>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,9 +48,9 @@ protected:
         typedef int (*SetFilename)(void*, const char*);
         typedef char* (*GetFilename)(void*);
         typedef void (*Release)(void*);
-        const SetFilename set = reinterpret_cast<SetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_set_filename"));
-        const GetFilename get = reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
-        const Release release = reinterpret_cast<Release>(dlsym(RTLD_DEFAULT, "g_free"));
+        const SetFilename set = GtkCall<SetFilename>("gtk_file_chooser_set_filename");
+        const GetFilename get = GtkCall<GetFilename>("gtk_file_chooser_get_filename");
+        const Release release = GtkCall<Release>("g_free");
         if (!set || !get || !release) {
             ADD_FAILURE() << "no GTK file chooser in the process";
             return wxID_CANCEL;

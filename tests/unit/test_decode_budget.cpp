@@ -217,32 +217,6 @@ std::string PngHeader(std::uint32_t w, std::uint32_t h)
     return f + std::string(4, '\0');
 }
 
-std::string Ani(const std::vector<std::string>& icons, bool header)
-{
-    std::string list = "fram";
-    for (const std::string& icon : icons) {
-        list += "icon";
-        Le32(list, static_cast<std::uint32_t>(icon.size()));
-        list += icon;
-        if (icon.size() & 1)
-            list += '\0';
-    }
-    std::string body = "ACON";
-    if (header) {
-        body += "anih";
-        Le32(body, 36);
-        for (std::uint32_t v : {36u, static_cast<std::uint32_t>(icons.size()), static_cast<std::uint32_t>(icons.size()),
-                                0u, 0u, 0u, 0u, 10u, 1u})
-            Le32(body, v);
-    }
-    body += "LIST";
-    Le32(body, static_cast<std::uint32_t>(list.size()));
-    body += list;
-    std::string f = "RIFF";
-    Le32(f, static_cast<std::uint32_t>(body.size()));
-    return f + body;
-}
-
 // An XPM of four pixels by two whose keys include '/' and '*': a "/*" in a
 // string is no comment. Three comments stand outside the strings.
 const char kXpm[] = "/* XPM */\n"
@@ -329,9 +303,9 @@ TEST(DecodeWork, FollowsWhatEachDecoderReads)
         {"a cursor is no icon", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_ICO, 0, 0, 0},
         {"a cursor", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_CUR, 64, 64, 0},
         {"ANI: every frame",
-         Ani({IconFile(1, {{8, 0, IconDib(8, 8, 32)}}), IconFile(1, {{4, 0, IconDib(4, 2, 32)}})}, true),
+         AniFile({IconFile(1, {{8, 0, IconDib(8, 8, 32)}}), IconFile(1, {{4, 0, IconDib(4, 2, 32)}})}, true),
          wxBITMAP_TYPE_ANI, 72, 72, 0},
-        {"ANI without its header chunk", Ani({IconFile(1, {{8, 0, IconDib(8, 8, 32)}})}, false), wxBITMAP_TYPE_ANI,
+        {"ANI without its header chunk", AniFile({IconFile(1, {{8, 0, IconDib(8, 8, 32)}})}, false), wxBITMAP_TYPE_ANI,
          0, 0, 0},
         {"XPM: three comments each move the file, each pixel measures its row of up to 11 bytes", xpm,
          wxBITMAP_TYPE_XPM, 8, 8, 2 * 3 * xpmBytes + 8 * 11},
@@ -424,7 +398,7 @@ TEST(DecodeWork, CoversWhatTheToolkitDecodes)
     ASSERT_TRUE(WriteFileBytes(folder.File("p.iff"), StripedIff(37, 21)));
     // Icons of an even size: the toolkit's decoder does not skip the byte
     // that pads an odd chunk.
-    ASSERT_TRUE(WriteFileBytes(folder.File("p.ani"), Ani({IconFile(1, {{8, 0, IconDib(8, 8, 32)}}),
+    ASSERT_TRUE(WriteFileBytes(folder.File("p.ani"), AniFile({IconFile(1, {{8, 0, IconDib(8, 8, 32)}}),
                                                         IconFile(1, {{4, 0, IconDib(4, 2, 32)}})},
                                                        true)));
     ASSERT_TRUE(WriteFileBytes(folder.File("ascii.ppm"), "P3\n2 1\n255\n255 0 0  0 128 255\n"));

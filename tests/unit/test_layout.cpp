@@ -17,6 +17,25 @@ const LayoutPlacement& Find(const MainLayout& l, int id)
     ADD_FAILURE() << "no placement for id " << id;
     return none;
 }
+
+// Where a control stands and how large it is.
+struct Where {
+    int id, x, y, w, h;
+};
+
+// Checks that each control stands where `expected` says, at its size.
+void ExpectPlaced(const MainLayout& l, const std::vector<Where>& expected)
+{
+    for (const Where& e : expected) {
+        SCOPED_TRACE(e.id);
+        const LayoutPlacement& p = Find(l, e.id);
+        EXPECT_EQ(p.x, e.x);
+        EXPECT_EQ(p.y, e.y);
+        EXPECT_TRUE(p.sized);
+        EXPECT_EQ(p.width, e.w);
+        EXPECT_EQ(p.height, e.h);
+    }
+}
 } // namespace
 
 struct LayoutCase {
@@ -53,10 +72,7 @@ TEST(Layout, ValuesFollowOuterSizeAndFraction)
 TEST(Layout, PlacesEveryControlOfThe1000x700Window)
 {
     const MainLayout l = ComputeMainLayout(1000, 700, 0.75f);
-    struct Where {
-        int id, x, y, w, h;
-    };
-    const Where expected[] = {
+    const std::vector<Where> expected = {
         {1043, 3, 3, 747, 647},   {1041, 753, 3, 237, 165},  {1035, 753, 171, 237, 20},
         {1042, 753, 194, 237, 165}, {1036, 753, 362, 237, 20}, {1037, 753, 385, 237, 20},
         {1062, 753, 546, 237, 20}, {1045, 799, 408, 20, 20},  {1044, 799, 431, 20, 20},
@@ -68,15 +84,7 @@ TEST(Layout, PlacesEveryControlOfThe1000x700Window)
         {1074, 902, 523, 20, 20},  {1075, 902, 500, 20, 20},  {1077, 902, 477, 20, 20},
         {1084, 879, 408, 20, 20},  {1085, 902, 408, 20, 20},  {1057, 970, 408, 20, 112},
     };
-    for (const Where& e : expected) {
-        SCOPED_TRACE(e.id);
-        const LayoutPlacement& p = Find(l, e.id);
-        EXPECT_EQ(p.x, e.x);
-        EXPECT_EQ(p.y, e.y);
-        EXPECT_TRUE(p.sized);
-        EXPECT_EQ(p.width, e.w);
-        EXPECT_EQ(p.height, e.h);
-    }
+    ExpectPlaced(l, expected);
     const LayoutPlacement& label = Find(l, 1078);
     EXPECT_EQ(label.x, 753);
     EXPECT_EQ(label.y, 529);
@@ -91,24 +99,14 @@ TEST(Layout, ScaledColumnStepsKeepTheGridAndTheShares)
     EXPECT_EQ(l.PreviewWidth, 747);
     EXPECT_EQ(l.ThumbWidth, 237);
     EXPECT_EQ(l.ThumbHeight, 165);
-    struct Where {
-        int id, x, y, w, h;
-    };
-    const Where expected[] = {
+    const std::vector<Where> expected = {
         {1043, 3, 3, 747, 647},    {1041, 753, 3, 237, 165},  {1035, 753, 171, 237, 20},
         {1062, 753, 546, 237, 20}, {1052, 753, 454, 25, 20},  {1050, 782, 454, 25, 20},
         {1083, 811, 454, 25, 20},  {1053, 839, 454, 25, 20},  {1054, 868, 454, 25, 20},
         {1058, 811, 523, 25, 20},  {1061, 897, 523, 25, 20},  {1084, 911, 408, 25, 20},
         {1085, 939, 408, 25, 20},  {1074, 939, 523, 25, 20},  {1057, 962, 408, 25, 112},
     };
-    for (const Where& e : expected) {
-        SCOPED_TRACE(e.id);
-        const LayoutPlacement& p = Find(l, e.id);
-        EXPECT_EQ(p.x, e.x);
-        EXPECT_EQ(p.y, e.y);
-        EXPECT_EQ(p.width, e.w);
-        EXPECT_EQ(p.height, e.h);
-    }
+    ExpectPlaced(l, expected);
     // The label keeps its place; its room left of the size row grew.
     EXPECT_EQ(Find(l, 1078).x, 753);
     EXPECT_EQ(Find(l, 1058).x - Find(l, 1078).x, ScaleLength(kMainLabelRoomWidth, 1.25));
@@ -397,22 +395,12 @@ TEST(FitMainLayout, ColumnWidensAndThumbnailsShrinkByTheRule)
     // Down: "Save 3D Image" ends 3 above the bottom, at 714: 2M + 305 + 28.
     EXPECT_EQ(l.ThumbHeight, 190);
     EXPECT_EQ(l.PreviewHeight, 711);
-    struct Where {
-        int id, x, y, w, h;
-    };
-    const Where expected[] = {
+    const std::vector<Where> expected = {
         {1043, 3, 3, 987, 711},   {1041, 993, 3, 363, 190},   {1035, 993, 198, 363, 28},
         {1042, 993, 231, 363, 190}, {1062, 993, 685, 363, 28}, {1085, 1268, 490, 37, 28},
         {1074, 1268, 652, 37, 28}, {1057, 1311, 490, 37, 158},
     };
-    for (const Where& e : expected) {
-        SCOPED_TRACE(e.id);
-        const LayoutPlacement& p = Find(l, e.id);
-        EXPECT_EQ(p.x, e.x);
-        EXPECT_EQ(p.y, e.y);
-        EXPECT_EQ(p.width, e.w);
-        EXPECT_EQ(p.height, e.h);
-    }
+    ExpectPlaced(l, expected);
 
     // Labels wider than the column: it widens to hold them.
     room.textButtonWidth = 400;

@@ -1,19 +1,17 @@
 // Where the About box stands once shown under a window manager: centred over
 // the main window, as the X server has both windows' frames, from the first
 // box after the start on.
-#include <dlfcn.h>
-
 #include <functional>
 #include <string>
 
+#include "GtkTest.h"
 #include "GuiTest.h"
 #include "dialogs/About.h"
 
 namespace {
 
 // A window's frame on screen, decorations included, as GDK reads it from the
-// X server. GTK is loaded by the toolkit but its headers are not installed,
-// so its two functions are looked up by name.
+// X server.
 wxRect FrameOnScreen(wxWindow* window)
 {
     struct GdkRect {
@@ -21,9 +19,8 @@ wxRect FrameOnScreen(wxWindow* window)
     };
     using WidgetWindow = void* (*)(void*);
     using FrameExtents = void (*)(void*, GdkRect*);
-    static const auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static const auto frameExtents =
-        reinterpret_cast<FrameExtents>(dlsym(RTLD_DEFAULT, "gdk_window_get_frame_extents"));
+    static const auto widgetWindow = GtkCall<WidgetWindow>("gtk_widget_get_window");
+    static const auto frameExtents = GtkCall<FrameExtents>("gdk_window_get_frame_extents");
     if (!widgetWindow || !frameExtents)
         return wxRect();
     void* gdkWindow = widgetWindow(window->GetHandle());
