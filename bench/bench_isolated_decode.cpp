@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <png.h>
@@ -476,14 +477,24 @@ DecodeWork CaseWork(const Case& c)
     return work;
 }
 
-void Report(benchmark::State& st, const Case& c, double seconds)
+void Report(benchmark::State& st, const Case& c, double seconds, double childSeconds = 0)
 {
     const DecodeWork work = CaseWork(c);
     const double budget = IsolatedDecodeBudget(work) / 1000.0;
-    st.counters["ns/pixel"] = seconds * 1e9 / static_cast<double>(work.pixels);
+    st.counters["ns/pixel"] = seconds * 1e9 / static_cast<double>(work.pixels + work.framePixels);
     st.counters["ns/byte"] = seconds * 1e9 / static_cast<double>(work.fileBytes);
     st.counters["budget_s"] = budget;
     st.counters["room"] = budget / seconds;
+    if (childSeconds > 0)
+        st.counters["child_cpu_s"] = childSeconds;
+}
+
+// Processor time of the children that ended, user and system.
+double ChildSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The open as the program makes it: the budget's own override lifted, so
@@ -495,16 +506,18 @@ void Isolated(benchmark::State& st, const Case& c)
         return;
     }
     SetIsolatedDecodeTimeLimit(24 * 3600 * 1000);
-    double seconds = 0;
+    double seconds = 0, childSeconds = 0;
     for (auto _ : st) {
         const auto start = std::chrono::steady_clock::now();
+        const double childStart = ChildSeconds();
         wxImage image;
         if (!LoadImageFile(CaseFile(c), wxBITMAP_TYPE_ANY, image))
             st.SkipWithError("not loaded");
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        childSeconds = ChildSeconds() - childStart;
     }
     SetIsolatedDecodeTimeLimit(0);
-    Report(st, c, seconds);
+    Report(st, c, seconds, childSeconds);
     wxRemoveFile(CaseFile(c));
 }
 

@@ -130,6 +130,7 @@ private:
 // icons of an animated cursor it reads, before it gives up and counts the
 // file as unknown: far more than any valid file has, and still quick.
 const long long kMaxSteps = 1 << 22;
+const long long kGifPixelsPerByte = 1500;
 const long long kMaxIcons = 1 << 14;
 
 // The outcome of a reader: the work, or unknown when the file could not be
@@ -150,8 +151,12 @@ Reading Unknown()
 // One reader per handler
 // ---------------------------------------------------------------------------
 
-// GIF: the toolkit decodes every frame of an animation, then converts the
-// first. A later frame writes at most 4096 pixels for each code of its data.
+// GIF: the toolkit decodes every frame of an animation into a byte a pixel,
+// then converts the first. A later frame writes only as far as its codes
+// reach: the i-th code after a clear stands for at most i + 1 pixels, and
+// the decoder refuses a code once the table is full, so a clear comes at
+// least every 4096 codes. The most pixels a byte of codes can give, a
+// whole cycle of them from clear to clear, is 1486 (kGifPixelsPerByte).
 Reading GifWork(int fd, long long limit)
 {
     Scanner in(fd, 0);
@@ -188,7 +193,10 @@ Reading GifWork(int fd, long long limit)
         if (type == 0x21)
             continue;
         const long long pixels = Pixels(Le16(desc + 4), Le16(desc + 6), limit);
-        r.work.pixels = Sum(r.work.pixels, frames == 0 ? pixels : std::min(pixels, Product(data, 4 * 4096)));
+        if (frames == 0)
+            r.work.pixels = pixels;
+        else
+            r.work.framePixels = Sum(r.work.framePixels, std::min(pixels, Product(data, kGifPixelsPerByte)));
         ++frames;
         if (!animated)
             return r;
@@ -197,8 +205,8 @@ Reading GifWork(int fd, long long limit)
 }
 
 // PNM: read as the toolkit's decoder reads it, which ignores the rest of
-// the line after "P2", "P3", "P5" or "P6". The ASCII kinds cost most per
-// byte of the file, which the work counts anyway.
+// the line after "P2", "P3", "P5" or "P6". The ASCII kinds parse the whole
+// file as numbers, the most a byte costs: their bytes count as text.
 class PnmHeader {
 public:
     explicit PnmHeader(int fd) : m_in(fd, 0) {}
@@ -263,7 +271,7 @@ private:
     long long m_steps = 0;
 };
 
-Reading PnmWork(int fd, long long limit)
+Reading PnmWork(int fd, long long fileSize, long long limit)
 {
     PnmHeader header(fd);
     Reading r;
@@ -276,6 +284,8 @@ Reading PnmWork(int fd, long long limit)
     if (!header.SkipLine() || !header.SkipComments() || !header.Number(&width) || !header.Number(&height))
         return Unknown();
     r.work.pixels = Pixels(width, height, limit);
+    if (kind == '2' || kind == '3')
+        r.work.textBytes = fileSize;
     return r;
 }
 
@@ -358,11 +368,19 @@ Reading IffWork(int fd, long long fileSize, long long limit)
     return in.Offset() + 8 > fileSize ? r : Unknown();
 }
 
+// The most pixels a byte of a PNG's data can give: deflate's longest match
+// for each few bits, 1032 bytes from one, of one bit a pixel.
+const long long kPngPixelsPerByte = 1032 * 8;
+
 // ICO and CUR: the image the toolkit picks from the directory (the widest,
 // then the one with most colours, the last of equals), either a PNG or a
 // DIB. An icon of more than 256 colours has its colours counted in a hash
-// table to find one for its mask, and only as far as the file holds them.
-Reading IconWork(int fd, long long start, long long fileSize, int iconType, long long limit, long long& steps)
+// table to find one for its mask, and only as far as its bytes (up to
+// `end`) hold them. With `ownBytes`, every pixel needs bytes of its own
+// before `end` too: a DIB's pixel takes a bit of colour and a bit of mask
+// at least, a PNG's at least what deflate makes of a bit.
+Reading IconWork(int fd, long long start, long long end, int iconType, long long limit, long long& steps,
+                 bool ownBytes)
 {
     unsigned char dir[6];
     Reading r;
@@ -395,9 +413,12 @@ Reading IconWork(int fd, long long start, long long fileSize, int iconType, long
     unsigned char image[24];
     if (chosen < 0 || ReadAt(fd, image, sizeof image, chosen) != static_cast<long long>(sizeof image))
         return r;
+    const long long room = std::max(0LL, end - chosen);
     static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (std::memcmp(image, kPngSignature, sizeof kPngSignature) == 0) {
         r.work.pixels = Pixels(Be32(image + 16), Be32(image + 20), limit);
+        if (ownBytes)
+            r.work.pixels = std::min(r.work.pixels, Product(room, kPngPixelsPerByte));
         return r;
     }
     long long width, height;
@@ -415,15 +436,18 @@ Reading IconWork(int fd, long long start, long long fileSize, int iconType, long
     if (width > 32767 || height > 32767)
         return r;
     const long long pixels = Pixels(width, height < 0 ? -height : height, limit);
-    r.work.pixels = pixels;
+    r.work.pixels = ownBytes ? std::min(pixels, Product(room, 4)) : pixels;
     if (bits > 8)
-        r.work.hashedPixels = std::min(pixels, Product(fileSize - chosen, 8) / bits);
+        r.work.hashedPixels = std::min(pixels, Product(room, 8) / bits);
     return r;
 }
 
 // ANI: a RIFF file whose "icon" chunks each hold an icon; the toolkit
 // decodes them all, provided the file has an "anih" chunk. Every icon's
 // directory is read where its chunk starts, so their number is bounded too.
+// An icon of a real file lies within its chunk: one whose image lies
+// elsewhere (the decoder follows it even backwards, to bytes another icon
+// uses) gets no time of its own.
 Reading AniWork(int fd, long long fileSize, long long limit)
 {
     Scanner in(fd, 0);
@@ -448,7 +472,8 @@ Reading AniWork(int fd, long long fileSize, long long limit)
             } else if (std::memcmp(id, "icon", 4) == 0) {
                 if (++icons > kMaxIcons)
                     return Unknown();
-                const Reading icon = IconWork(fd, in.Offset(), fileSize, 0, limit, step);
+                const long long start = in.Offset();
+                const Reading icon = IconWork(fd, start, std::min(Sum(start, size), fileSize), 0, limit, step, true);
                 if (!icon.known)
                     return Unknown();
                 r.work.pixels = Sum(r.work.pixels, icon.work.pixels);
@@ -464,13 +489,35 @@ Reading AniWork(int fd, long long fileSize, long long limit)
     return header ? r : Reading();
 }
 
-// XPM: the toolkit's decoder takes out the comments, each time moving the
-// rest of the file back; keeps what stands between double quotes, one
-// string a line; reads the size from the first line; and for every pixel
-// looks its key up in a hash table after measuring the whole row. The walk
-// follows both passes over the text, quirks included (after a comment, and
-// after a string, the next character is taken as it stands).
-Reading XpmWork(int fd, long long fileSize, long long limit)
+// The four numbers of an XPM's first line, read as sscanf("%u %u %u %u")
+// reads them; false when there are not four.
+bool XpmValues(const std::string& line, long long values[4])
+{
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        while (at < line.size() && (line[at] == ' ' || (line[at] >= '\t' && line[at] <= '\r')))
+            ++at;
+        if (at < line.size() && line[at] == '+')
+            ++at;
+        if (at >= line.size() || line[at] < '0' || line[at] > '9')
+            return false;
+        values[i] = 0;
+        for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at)
+            values[i] = std::min(values[i] * 10 + (line[at] - '0'), 1LL << 40);
+    }
+    return true;
+}
+
+// XPM: the toolkit's decoder takes out the comments, each time measuring
+// and moving the rest of the text back; keeps what stands between double
+// quotes, a line for each string (and for each line break within one);
+// reads the size from the first line; takes the blanks out of each colour
+// line's name one at a time, each moving the rest of the line; and for
+// every pixel looks its key up in a hash table after measuring the whole
+// row. The walk follows both passes over the text, quirks included (after
+// a comment, and after a string, the next character is taken as it
+// stands); the text ends at the first zero byte.
+Reading XpmWork(int fd, long long limit)
 {
     unsigned char magic[9];
     Reading r;
@@ -483,21 +530,40 @@ Reading XpmWork(int fd, long long fileSize, long long limit)
     bool inString = false;  // between double quotes, as the second pass sees it
     bool skipNext = false;  // the character after a string, in that pass
     int previous = -1;
-    long long comments = 0, strings = 0, stringBytes = 0, longest = 0, length = 0;
+    // Closed comments and where each ends, for the bytes that follow them.
+    long long comments = 0, commentEnds = 0;
+    // The lines of the second pass: how many, their bytes, the longest, and
+    // the line being read (its length and blanks).
+    long long lines = 0, lineBytes = 0, longest = 0, length = 0, blanks = 0;
+    long long values[4] = {0, 0, 0, 0};
+    bool header = false;
+    long long nameWork = 0;
     std::string first;
-    for (int c; (c = text.Get()) > 0;) {
+    const auto endLine = [&] {
+        if (lines == 0)
+            header = XpmValues(first, values);
+        else if (header && lines <= values[2])
+            nameWork = Sum(nameWork, Product(blanks, length));
+        ++lines;
+        lineBytes += length;
+        longest = std::max(longest, length);
+        length = blanks = 0;
+    };
+    int c;
+    while ((c = text.Get()) > 0) {
         if (state == Comment) {
             if (c == '*' && text.Peek() == '/') {
                 text.Get();
                 state = Outside;
                 passOver = true;
+                ++comments;
+                commentEnds = Sum(commentEnds, text.Offset());
             }
             continue;
         }
         if (state == Outside && !passOver && c == '/' && text.Peek() == '*') {
             text.Get();
             state = Comment;
-            ++comments;
             continue;
         }
         if (passOver)
@@ -512,39 +578,37 @@ Reading XpmWork(int fd, long long fileSize, long long limit)
             skipNext = false;
         } else if (!inString) {
             inString = c == '"';
-            length = 0;
         } else if (c == '"') {
             inString = false;
             skipNext = true;
-            ++strings;
-            stringBytes += length;
-            longest = std::max(longest, length);
+            endLine();
+        } else if (c == '\n') {
+            endLine();
         } else {
             ++length;
-            if (strings == 0 && first.size() < 256)
+            if (c == ' ')
+                ++blanks;
+            if (lines == 0 && first.size() < 256)
                 first += static_cast<char>(c);
         }
     }
-    // Every comment moves the rest of the file, after measuring it.
-    r.work.scannedBytes = Product(Product(comments, 2), fileSize);
-    long long values[4] = {0, 0, 0, 0};
-    std::size_t at = 0;
-    for (long long& value : values) {
-        while (at < first.size() && (first[at] == ' ' || (first[at] >= '\t' && first[at] <= '\r')))
-            ++at;
-        if (at < first.size() && first[at] == '+')
-            ++at;
-        if (at >= first.size() || first[at] < '0' || first[at] > '9')
-            return r;
-        for (; at < first.size() && first[at] >= '0' && first[at] <= '9'; ++at)
-            value = std::min(value * 10 + (first[at] - '0'), 1LL << 40);
-    }
+    // Every closed comment measures and moves what follows it, up to the
+    // zero byte or the end of the file.
+    const long long textEnd = c == 0 ? text.Offset() - 1 : text.Offset();
+    const long long commentWork = Product(2, std::max(0LL, Product(comments, textEnd) - commentEnds));
+    if (commentWork > kXpmCommentWorkLimit)
+        r.work.excess = DecodeWork::XpmComments;
+    else if (nameWork > kXpmColourNameWorkLimit)
+        r.work.excess = DecodeWork::XpmColourName;
+    r.work.scannedBytes = commentWork;
+    if (!header)
+        return r;
     const long long width = values[0], height = values[1], perPixel = values[3];
     // Only the rows the file holds are decoded.
     const long long pixels = std::min(Pixels(width, height, limit),
-                                      perPixel > 0 ? stringBytes / perPixel : Product(width, strings));
+                                      perPixel > 0 ? lineBytes / perPixel : Product(width, lines));
     r.work.pixels = pixels;
-    r.work.hashedPixels = pixels;
+    r.work.keyedPixels = pixels;
     r.work.scannedBytes = Sum(r.work.scannedBytes, Product(pixels, longest));
     return r;
 }
@@ -576,7 +640,7 @@ Reading HandlerWork(int fd, wxBitmapType type, long long limit)
     case wxBITMAP_TYPE_GIF:
         return GifWork(fd, limit);
     case wxBITMAP_TYPE_PNM:
-        return PnmWork(fd, limit);
+        return PnmWork(fd, fileSize, limit);
     case wxBITMAP_TYPE_PCX:
         return PcxWork(fd, limit);
     case wxBITMAP_TYPE_TGA:
@@ -586,12 +650,12 @@ Reading HandlerWork(int fd, wxBitmapType type, long long limit)
     case wxBITMAP_TYPE_ICO:
     case wxBITMAP_TYPE_CUR: {
         long long steps = 0;
-        return IconWork(fd, 0, fileSize, type == wxBITMAP_TYPE_ICO ? 1 : 2, limit, steps);
+        return IconWork(fd, 0, fileSize, type == wxBITMAP_TYPE_ICO ? 1 : 2, limit, steps, false);
     }
     case wxBITMAP_TYPE_ANI:
         return AniWork(fd, fileSize, limit);
     case wxBITMAP_TYPE_XPM:
-        return XpmWork(fd, fileSize, limit);
+        return XpmWork(fd, limit);
     case wxBITMAP_TYPE_PNG:
     case wxBITMAP_TYPE_JPEG:
     case wxBITMAP_TYPE_TIFF:
@@ -606,11 +670,20 @@ Reading HandlerWork(int fd, wxBitmapType type, long long limit)
 void AddDecodeWork(int fd, wxBitmapType type, long long pixelLimit, DecodeWork& work)
 {
     const Reading reading = HandlerWork(fd, type, pixelLimit);
-    const DecodeWork added = reading.known ? reading.work : DecodeWork{pixelLimit, 0, 0, 0};
+    DecodeWork added = reading.work;
+    if (!reading.known) {
+        added = DecodeWork();
+        added.pixels = pixelLimit;
+    }
     // Every frame the toolkit keeps takes at least a byte a pixel of the
     // child's memory, which holds 16 bytes for each pixel of the limit.
     const long long most = Product(pixelLimit, 16);
     work.pixels = std::min(Sum(work.pixels, added.pixels), most);
+    work.framePixels = std::min(Sum(work.framePixels, added.framePixels), most);
+    work.textBytes = Sum(work.textBytes, added.textBytes);
     work.hashedPixels = std::min(Sum(work.hashedPixels, added.hashedPixels), most);
+    work.keyedPixels = std::min(Sum(work.keyedPixels, added.keyedPixels), most);
     work.scannedBytes = Sum(work.scannedBytes, added.scannedBytes);
+    if (work.excess == DecodeWork::NoExcess)
+        work.excess = added.excess;
 }

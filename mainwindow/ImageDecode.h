@@ -25,6 +25,8 @@ struct ImageRefusal {
         TooManyScans, // a JPEG file with more scans than kJpegScanLimit
         TooMuchText,  // a PNG file with more compressed text than kPngTextLimit
         HugeTiles,    // a TIFF picture of `width` x `height` in far larger tiles
+        XpmComments,  // an XPM file whose comments would take the decoder too long to remove
+        XpmColourName, // an XPM colour name whose blanks would take the decoder too long to remove
     };
     Kind kind = None;
     long long width = 0;

@@ -54,6 +54,14 @@ wxString RefusalText(const wxString& name, const ImageRefusal& refusal)
                                    "bodech, mnohem větších, než obraz potřebuje; takový soubor žádný skutečný program "
                                    "nezapíše, a proto nebyl otevřen."),
                                 name, refusal.width, refusal.height, refusal.tileWidth, refusal.tileHeight);
+    case ImageRefusal::XpmComments:
+        return wxString::Format(Cz("Obraz XPM v souboru „%s“ obsahuje tolik komentářů, že by jejich odstranění trvalo "
+                                   "nepřiměřeně dlouho; tolik jich žádný skutečný obraz nemá, a proto nebyl otevřen."),
+                                name);
+    case ImageRefusal::XpmColourName:
+        return wxString::Format(Cz("Obraz XPM v souboru „%s“ má název barvy s tolika mezerami, že by jeho čtení trvalo "
+                                   "nepřiměřeně dlouho; takový název žádný skutečný obraz nemá, a proto nebyl otevřen."),
+                                name);
     case ImageRefusal::None:
         break;
     }

@@ -419,17 +419,22 @@ wxImage ImageFromReply(ChildReply& reply)
 
 // Nanoseconds per unit of work for the slowest valid files of each format,
 // end to end (the work read, the fork, the decoding, the reply and its
-// copy), as bench/bench_isolated_decode.cpp measured them on a busy
-// development machine, rounded up. Most of the time a pixel takes is the
-// first touch of the memory that holds it, here and in the child.
-const double kNsPerPixel = 200;        // TGA RLE, GIF, IFF, a PNG icon: up to 211 with their bytes
-const double kNsPerFileByte = 100;     // ASCII PNM: up to 88
-const double kNsPerHashedPixel = 2000; // a 32-bit icon in random colours: up to 2140 a pixel in all
-const double kNsPerScannedByte = 0.05; // XPM rows and comments: up to 0.04
+// copy), as bench/bench_isolated_decode.cpp measured them on a quiet
+// development machine, each beyond what the units before it account for,
+// rounded up. Most of the time a pixel takes is the first touch of the
+// memory that holds it, here and in the child.
+const double kNsPerPixel = 55;         // TGA RLE in runs of 128: 51; the end mark of a BMP alone: 31
+const double kNsPerFramePixel = 5;     // a flat GIF animation: 3
+const double kNsPerFileByte = 25;      // a BMP RLE or PCX run for every byte: 21
+const double kNsPerTextByte = 50;      // ASCII PNM: up to 48
+const double kNsPerHashedPixel = 1000; // a 32-bit icon in random colours: 970
+const double kNsPerKeyedPixel = 150;   // XPM of one character a pixel: 85
+const double kNsPerScannedByte = 0.05; // XPM rows measured for each pixel: up to 0.03
 // Starting the child (a fork of a large process) and a busy moment, for the
 // smallest files.
 const double kBaseMilliseconds = 5000;
-// The rates hold on a machine this many times slower.
+// The rates hold on a machine this many times slower, or with every core
+// busy.
 const double kSlowerMachine = 3;
 // About a month: more than any file needs, and far from an overflow.
 const double kMaxBudgetMilliseconds = 30.0 * 24 * 3600 * 1000;
@@ -459,8 +464,11 @@ DecodeWork ChildWork(int fd, wxBitmapType type, std::size_t firstHandler)
 long long IsolatedDecodeBudget(const DecodeWork& work)
 {
     const double nanoseconds = kNsPerPixel * static_cast<double>(work.pixels) +
+                               kNsPerFramePixel * static_cast<double>(work.framePixels) +
                                kNsPerFileByte * static_cast<double>(work.fileBytes) +
+                               kNsPerTextByte * static_cast<double>(work.textBytes) +
                                kNsPerHashedPixel * static_cast<double>(work.hashedPixels) +
+                               kNsPerKeyedPixel * static_cast<double>(work.keyedPixels) +
                                kNsPerScannedByte * static_cast<double>(work.scannedBytes);
     const double milliseconds = kBaseMilliseconds + kSlowerMachine * nanoseconds / 1e6;
     return static_cast<long long>(std::ceil(std::min(milliseconds, kMaxBudgetMilliseconds)));
@@ -468,8 +476,14 @@ long long IsolatedDecodeBudget(const DecodeWork& work)
 
 bool DecodeIsolated(int fd, wxBitmapType type, std::size_t firstHandler, wxImage& image, ImageRefusal& refusal)
 {
-    const long long milliseconds =
-        g_decodeMilliseconds > 0 ? g_decodeMilliseconds : IsolatedDecodeBudget(ChildWork(fd, type, firstHandler));
+    const DecodeWork work = ChildWork(fd, type, firstHandler);
+    // A file that would keep a decoder busy out of all proportion to its
+    // picture is refused before any decoder starts.
+    if (work.excess != DecodeWork::NoExcess) {
+        refusal.kind = work.excess == DecodeWork::XpmComments ? ImageRefusal::XpmComments : ImageRefusal::XpmColourName;
+        return false;
+    }
+    const long long milliseconds = g_decodeMilliseconds > 0 ? g_decodeMilliseconds : IsolatedDecodeBudget(work);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         refusal.kind = ImageRefusal::NoResources;

@@ -259,68 +259,91 @@ DecodeWork WorkOfBytes(const std::string& bytes, wxBitmapType type, long long li
     return WorkOf(name, type, limit);
 }
 
+// The bytes the toolkit's XPM decoder measures and moves to take out the
+// `comments` of `text`: for each, everything after it.
+long long CommentTails(const std::string& text, const std::vector<std::string>& comments)
+{
+    long long tails = 0;
+    for (const std::string& comment : comments)
+        tails += 2 * static_cast<long long>(text.size() - (text.find(comment) + comment.size()));
+    return tails;
+}
+
 TEST(DecodeWork, FollowsWhatEachDecoderReads)
 {
     const std::string xpm = kXpm;
-    const long long xpmBytes = static_cast<long long>(xpm.size());
     const std::string shortXpm = "/* XPM */\n\"100 100 1 1\",\n\"a c #000000\",\n\"" + std::string(100, 'a') +
                                  "\",\n\"" + std::string(100, 'a') + "\"\n";
+    // A line break within a string makes two lines of it, and blanks
+    // within a colour line cost the line's length each.
+    const std::string asciiPnm = "# made by hand\n# twice\nP2\n3 2\n255\n1 2 3 4 5 6\n";
+    const std::string brokenXpm = "/* XPM */\n\"2 1 1 1\",\n\"a c  black\",\n\"a\na\"\n";
     struct Case {
         const char* what;
         std::string bytes;
         wxBitmapType type;
-        long long pixels, hashed, scanned;
+        long long pixels, frames, text, hashed, keyed, scanned;
     };
     const Case cases[] = {
         {"PNM: the size on the line after the kind, as the decoder reads it",
-         std::string("P6 1 1\n20 30\n255\n") + std::string(1800, '\x01'), wxBITMAP_TYPE_PNM, 600, 0, 0},
-        {"PNM after comment lines", "# made by hand\n# twice\nP2\n3 2\n255\n1 2 3 4 5 6\n", wxBITMAP_TYPE_PNM, 6,
-         0, 0},
-        {"PNM of a kind the decoder refuses", "P4\n8 8\n", wxBITMAP_TYPE_PNM, 0, 0, 0},
-        {"BMP stored top down", Bmp(7, -5), wxBITMAP_TYPE_BMP, 35, 0, 0},
-        {"a BMP is no TGA", Bmp(7, 5), wxBITMAP_TYPE_TGA, 0, 0, 0},
+         std::string("P6 1 1\n20 30\n255\n") + std::string(1800, '\x01'), wxBITMAP_TYPE_PNM, 600, 0, 0, 0, 0, 0},
+        {"PNM after comment lines, its numbers in ASCII", asciiPnm, wxBITMAP_TYPE_PNM, 6, 0,
+         static_cast<long long>(asciiPnm.size()), 0, 0, 0},
+        {"PNM of a kind the decoder refuses", "P4\n8 8\n", wxBITMAP_TYPE_PNM, 0, 0, 0, 0, 0, 0},
+        {"BMP stored top down", Bmp(7, -5), wxBITMAP_TYPE_BMP, 35, 0, 0, 0, 0, 0},
+        {"a BMP is no TGA", Bmp(7, 5), wxBITMAP_TYPE_TGA, 0, 0, 0, 0, 0, 0},
         {"GIF animation: the first frame larger than the screen, a later one as far as its data reaches",
-         Gif("89a", 4, 4, {{6, 5, 3}, {4, 4, 2}, {300, 300, 1}}), wxBITMAP_TYPE_GIF, 30 + 16 + 4 * 4096, 0, 0},
-        {"GIF87a: the first frame only", Gif("87a", 4, 4, {{6, 5, 3}, {4, 4, 2}}), wxBITMAP_TYPE_GIF, 30, 0, 0},
-        {"PCX of version 5 without compression", Pcx(5, 3, 9, 4, false), wxBITMAP_TYPE_PCX, 50, 0, 0},
-        {"PCX of version 3, which the decoder refuses", Pcx(3, 1, 9, 4, true), wxBITMAP_TYPE_PCX, 0, 0, 0},
-        {"TGA: the width less the x origin", Tga(12, 7, 2, 24), wxBITMAP_TYPE_TGA, 70, 0, 0},
-        {"TGA of 15 bits, which the handler does not recognise", Tga(12, 7, 0, 15), wxBITMAP_TYPE_TGA, 0, 0, 0},
+         Gif("89a", 4, 4, {{6, 5, 3}, {4, 4, 2}, {300, 300, 1}}), wxBITMAP_TYPE_GIF, 30, 16 + 1500, 0,
+         0, 0, 0},
+        {"GIF87a: the first frame only", Gif("87a", 4, 4, {{6, 5, 3}, {4, 4, 2}}), wxBITMAP_TYPE_GIF, 30, 0, 0, 0, 0,
+         0},
+        {"PCX of version 5 without compression", Pcx(5, 3, 9, 4, false), wxBITMAP_TYPE_PCX, 50, 0, 0, 0, 0, 0},
+        {"PCX of version 3, which the decoder refuses", Pcx(3, 1, 9, 4, true), wxBITMAP_TYPE_PCX, 0, 0, 0, 0, 0, 0},
+        {"TGA: the width less the x origin", Tga(12, 7, 2, 24), wxBITMAP_TYPE_TGA, 70, 0, 0, 0, 0, 0},
+        {"TGA of 15 bits, which the handler does not recognise", Tga(12, 7, 0, 15), wxBITMAP_TYPE_TGA, 0, 0, 0, 0, 0,
+         0},
         {"IFF: the size of the last BMHD chunk before the body",
          Iff(IffChunk("ANNO", "x") + Bmhd(80, 60, 4) + Bmhd(8, 6, 4) + IffChunk("BODY", std::string(48, '\0')) +
              Bmhd(800, 600, 4)),
-         wxBITMAP_TYPE_IFF, 48, 0, 0},
+         wxBITMAP_TYPE_IFF, 48, 0, 0, 0, 0, 0},
         {"IFF with its body before any BMHD", Iff(IffChunk("BODY", "abcd") + Bmhd(8, 6, 4)), wxBITMAP_TYPE_IFF, 0, 0,
-         0},
+         0, 0, 0, 0},
         {"ICO: the widest image, its DIB's colours in a hash table",
          IconFile(1, {{16, 16, IconDib(16, 16, 8)}, {32, 0, IconDib(32, 32, 32)}, {24, 0, IconDib(24, 24, 32)}}),
-         wxBITMAP_TYPE_ICO, 1024, 1024, 0},
+         wxBITMAP_TYPE_ICO, 1024, 0, 0, 1024, 0, 0},
         {"ICO of 256 colours: no hash table", IconFile(1, {{32, 0, IconDib(32, 32, 8)}}), wxBITMAP_TYPE_ICO, 1024,
-         0, 0},
+         0, 0, 0, 0, 0},
         {"ICO cut after its first rows: only those are counted",
-         IconFile(1, {{32, 0, DibHeader(32, 64, 32) + std::string(88, '\0')}}), wxBITMAP_TYPE_ICO, 1024, 32, 0},
-        {"ICO holding a PNG", IconFile(1, {{0, 0, PngHeader(300, 200)}}), wxBITMAP_TYPE_ICO, 60000, 0, 0},
-        {"a cursor is no icon", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_ICO, 0, 0, 0},
-        {"a cursor", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_CUR, 64, 64, 0},
+         IconFile(1, {{32, 0, DibHeader(32, 64, 32) + std::string(88, '\0')}}), wxBITMAP_TYPE_ICO, 1024, 0, 0, 32, 0,
+         0},
+        {"ICO holding a PNG", IconFile(1, {{0, 0, PngHeader(300, 200)}}), wxBITMAP_TYPE_ICO, 60000, 0, 0, 0, 0, 0},
+        {"a cursor is no icon", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_ICO, 0, 0, 0, 0, 0, 0},
+        {"a cursor", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_CUR, 64, 0, 0, 64, 0, 0},
         {"ANI: every frame",
          AniFile({IconFile(1, {{8, 0, IconDib(8, 8, 32)}}), IconFile(1, {{4, 0, IconDib(4, 2, 32)}})}, true),
-         wxBITMAP_TYPE_ANI, 72, 72, 0},
+         wxBITMAP_TYPE_ANI, 72, 0, 0, 72, 0, 0},
         {"ANI without its header chunk", AniFile({IconFile(1, {{8, 0, IconDib(8, 8, 32)}})}, false), wxBITMAP_TYPE_ANI,
-         0, 0, 0},
-        {"XPM: three comments each move the file, each pixel measures its row of up to 11 bytes", xpm,
-         wxBITMAP_TYPE_XPM, 8, 8, 2 * 3 * xpmBytes + 8 * 11},
-        {"XPM holding fewer rows than it announces", shortXpm, wxBITMAP_TYPE_XPM, 11 + 11 + 200, 11 + 11 + 200,
-         2 * 1 * static_cast<long long>(shortXpm.size()) + (11 + 11 + 200) * 100},
-        {"no XPM", "static char *x[] = {\"4 2 3 1\"};", wxBITMAP_TYPE_XPM, 0, 0, 0},
-        {"a handler without a reader: the whole limit", "whatever", kNoReaderType,
-         kDefaultImagePixelLimit, 0, 0},
+         0, 0, 0, 0, 0, 0},
+        {"XPM: each comment moves what follows it, each pixel measures its row of up to 11 bytes", xpm,
+         wxBITMAP_TYPE_XPM, 8, 0, 0, 0, 8, CommentTails(xpm, {"/* XPM */", "/* columns rows colors chars-per-pixel */", "/* pixels */"}) + 8 * 11},
+        {"XPM holding fewer rows than it announces", shortXpm, wxBITMAP_TYPE_XPM, 11 + 11 + 200, 0, 0, 0,
+         11 + 11 + 200, CommentTails(shortXpm, {"/* XPM */"}) + (11 + 11 + 200) * 100},
+        {"XPM with a line break in a string and blanks in a colour name", brokenXpm, wxBITMAP_TYPE_XPM, 2, 0, 0, 0, 2,
+         CommentTails(brokenXpm, {"/* XPM */"}) + 2 * 10},
+        {"no XPM", "static char *x[] = {\"4 2 3 1\"};", wxBITMAP_TYPE_XPM, 0, 0, 0, 0, 0, 0},
+        {"a handler without a reader: the whole limit", "whatever", kNoReaderType, kDefaultImagePixelLimit, 0, 0, 0,
+         0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const DecodeWork work = WorkOfBytes(c.bytes, c.type);
         EXPECT_EQ(work.pixels, c.pixels);
+        EXPECT_EQ(work.framePixels, c.frames);
+        EXPECT_EQ(work.textBytes, c.text);
         EXPECT_EQ(work.hashedPixels, c.hashed);
+        EXPECT_EQ(work.keyedPixels, c.keyed);
         EXPECT_EQ(work.scannedBytes, c.scanned);
+        EXPECT_EQ(work.excess, DecodeWork::NoExcess);
         EXPECT_EQ(work.fileBytes, 0) << "the caller's to set";
     }
 }
@@ -330,7 +353,95 @@ TEST(DecodeWork, CountsAPictureAtMostAtTheLimitAndAllFramesAtMostSixteenTimes)
     EXPECT_EQ(WorkOfBytes(Bmp(20000, 20000), wxBITMAP_TYPE_BMP, 1000).pixels, 1000);
     EXPECT_EQ(WorkOfBytes("?", kNoReaderType, 1000).pixels, 1000);
     std::vector<GifFrame> frames(40, GifFrame{100, 100, 255});
-    EXPECT_EQ(WorkOfBytes(Gif("89a", 100, 100, frames), wxBITMAP_TYPE_GIF, 5000).pixels, 16 * 5000);
+    const DecodeWork gif = WorkOfBytes(Gif("89a", 100, 100, frames), wxBITMAP_TYPE_GIF, 5000);
+    EXPECT_EQ(gif.pixels, 5000);
+    EXPECT_EQ(gif.framePixels, 16 * 5000);
+}
+
+// An XPM decoder takes out comments and the blanks of colour names in time
+// that grows with the square of the text: a file that would keep it busy
+// for long is refused before decoding, one whose comments or names a real
+// picture could have is not.
+TEST(DecodeWork, TellsXpmTextOutOfProportion)
+{
+    const std::string head = "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n";
+    std::string emptyComments;
+    for (int i = 0; i < 262144; ++i)
+        emptyComments += "/**/";
+    // A 2000 x 3000 picture with a comment before each of its rows.
+    std::string rowComments = "/* XPM */\nstatic char *x[] = {\n\"2000 3000 2 1\",\n\"a c #000000\",\n"
+                              "\"b c #FFFFFF\",\n";
+    for (int y = 0; y < 3000; ++y)
+        rowComments += "/* row */\"" + std::string(2000, y % 2 ? 'a' : 'b') + "\",\n";
+    rowComments += "};\n";
+    std::string colours = "/* XPM */\nstatic char *x[] = {\n\"1 1 4096 3\",\n";
+    for (int i = 0; i < 4096; ++i)
+        colours += "\"" + std::to_string(100 + i % 900).substr(0, 3) + " c light goldenrod yellow\",\n";
+    colours += "\"100\"};\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        DecodeWork::Excess excess;
+    };
+    const Case cases[] = {
+        {"a megabyte of empty comments after the picture", head + "\"a c #FF0000\",\n\"a\"};\n" + emptyComments,
+         DecodeWork::XpmComments},
+        {"the same comments before the picture", head + emptyComments + "\"a c #FF0000\",\n\"a\"};\n",
+         DecodeWork::XpmComments},
+        {"a colour name of 900,000 blanks", head + "\"a c red" + std::string(900000, ' ') + "\",\n\"a\"};\n",
+         DecodeWork::XpmColourName},
+        {"a colour name of 100,000 blanks", head + "\"a c red" + std::string(100000, ' ') + "\",\n\"a\"};\n",
+         DecodeWork::XpmColourName},
+        {"blanks in a pixel row are no colour name", head + "\"a c red\",\n\"a" + std::string(900000, ' ') + "\"};\n",
+         DecodeWork::NoExcess},
+        {"a comment before each row of a picture", rowComments, DecodeWork::NoExcess},
+        {"4096 colours named with blanks", colours, DecodeWork::NoExcess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WorkOfBytes(c.bytes, wxBITMAP_TYPE_XPM).excess, c.excess);
+    }
+}
+
+// The refusal reaches the user before any decoder starts; an ordinary XPM
+// picture still opens.
+TEST(IsolatedDecode, RefusesXpmTextOutOfProportionWithTheProgramsMessage)
+{
+    SetIsolatedDecodeTimeLimit(0);
+    TestFolder folder;
+    std::string comments = "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n";
+    for (int i = 0; i < 262144; ++i)
+        comments += "/**/";
+    const std::string blanks =
+        "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c red" + std::string(900000, ' ') + "\",\n\"a\"};\n";
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"comments.xpm", comments, "komentářů"},
+        {"blanks.xpm", blanks, "mezerami"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const wxString name = folder.File(c.file);
+        ASSERT_TRUE(WriteFileBytes(name, c.bytes));
+        for (const wxBitmapType type : {wxBITMAP_TYPE_ANY, wxBITMAP_TYPE_XPM}) {
+            LogCapture log;
+            wxImage image;
+            EXPECT_FALSE(LoadImageFile(name, type, image));
+            EXPECT_TRUE(log.Holds(c.reason)) << log.Text();
+            EXPECT_TRUE(log.Holds("nebyl otevřen")) << log.Text();
+        }
+    }
+    const wxString plain = folder.File("plain.xpm");
+    ASSERT_TRUE(WriteFileBytes(plain, kXpm));
+    wxImage image;
+    ASSERT_TRUE(LoadImageFile(plain, wxBITMAP_TYPE_ANY, image));
+    EXPECT_EQ(image.GetWidth(), 4);
+    EXPECT_EQ(image.GetHeight(), 2);
+    EXPECT_EQ(image.GetRed(0, 0), 0xFF);
 }
 
 // A hostile file must not keep the program itself busy: here every one of
@@ -438,12 +549,14 @@ TEST(DecodeWork, CoversWhatTheToolkitDecodes)
             decoded += static_cast<long long>(image.GetWidth()) * image.GetHeight();
         }
         const DecodeWork work = WorkOf(name, c.type);
-        EXPECT_GE(work.pixels, decoded);
-        EXPECT_LE(work.pixels, 2 * decoded) << "the work follows the file, not the limit";
+        const long long made = work.pixels + work.framePixels;
+        EXPECT_GE(made, decoded);
+        EXPECT_LE(made, 2 * decoded) << "the work follows the file, not the limit";
+        const long long looked = c.type == wxBITMAP_TYPE_XPM ? work.keyedPixels : work.hashedPixels;
         if (c.hashed)
-            EXPECT_GE(work.hashedPixels, decoded);
+            EXPECT_GE(looked, decoded);
         else
-            EXPECT_EQ(work.hashedPixels, 0);
+            EXPECT_EQ(work.hashedPixels + work.keyedPixels, 0);
     }
 }
 
@@ -451,20 +564,24 @@ TEST(DecodeWork, CoversWhatTheToolkitDecodes)
 // The budget
 // ---------------------------------------------------------------------------
 
-DecodeWork Work(long long pixels, long long fileBytes, long long hashed = 0, long long scanned = 0)
+DecodeWork Work(long long pixels, long long fileBytes, long long text = 0, long long hashed = 0, long long keyed = 0,
+                long long scanned = 0, long long frames = 0)
 {
     DecodeWork work;
     work.pixels = pixels;
     work.fileBytes = fileBytes;
+    work.textBytes = text;
     work.hashedPixels = hashed;
+    work.keyedPixels = keyed;
     work.scannedBytes = scanned;
+    work.framePixels = frames;
     return work;
 }
 
 // The largest valid files of each format at the rate the slowest of their
-// kind took here, end to end (bench_isolated_decode on a busy machine, the
-// worst of its runs), in nanoseconds per pixel or per file byte: the budget
-// leaves room for three times as long.
+// kind took here, end to end (bench_isolated_decode on a quiet machine), in
+// nanoseconds per pixel or per file byte: the budget leaves room for three
+// times as long, a machine three times slower or every core busy.
 TEST(IsolatedDecodeBudget, LeavesRoomForTheLargestValidFilesOnAMachineThreeTimesSlower)
 {
     const long long limit = kDefaultImagePixelLimit; // 16384 x 16384
@@ -474,32 +591,35 @@ TEST(IsolatedDecodeBudget, LeavesRoomForTheLargestValidFilesOnAMachineThreeTimes
         double seconds;
     };
     const Case cases[] = {
-        // 10000 x 10000, samples 0-255 in ASCII, 12 bytes a pixel: the
-        // toolkit alone took 43 s on a quieter machine.
-        {"ASCII P3 of 10000 x 10000", Work(100000000, 1200000000), 1.2e9 * 74e-9},
-        {"ASCII P3 at the limit, samples up to 65535 (17.7 bytes a pixel)", Work(limit, limit * 177 / 10),
-         limit * 17.7 * 72e-9},
-        {"ASCII P2 at the limit, samples padded to 10 digits", Work(limit, limit * 11), limit * 11 * 88e-9},
-        {"binary PGM at the limit, maximum 100", Work(limit, limit), limit * 122e-9},
-        {"BMP of 16000 x 16000, 24 bits", Work(256000000, 768000054), 256e6 * 128e-9},
-        {"BMP at the limit, 32 bits", Work(limit, limit * 4), limit * 150e-9},
-        {"BMP at the limit, 1 bit", Work(limit, limit / 8), limit * 101e-9},
-        {"BMP at the limit, 4-bit RLE, every pixel a run", Work(limit, limit * 2), limit * 173e-9},
-        {"BMP at the limit, RLE with the end mark alone", Work(limit, 1100), limit * 81e-9},
-        {"GIF at the limit, a code a pixel", Work(limit, limit * 9 / 8), limit * 130e-9},
-        {"GIF at the limit, flat", Work(limit, limit / 900), limit * 121e-9},
-        {"PCX at the limit, 24 bits, every byte a run", Work(limit, limit * 6), limit * 246e-9},
-        {"TGA at the limit, 32-bit RLE, runs of one", Work(limit, limit * 5), limit * 286e-9},
-        {"TGA at the limit, 32-bit RLE, runs of 128", Work(limit, limit / 25), limit * 162e-9},
-        {"IFF at the limit, 24 planes", Work(limit, limit * 3), limit * 194e-9},
-        {"IFF at the limit, 8 planes", Work(limit, limit), limit * 184e-9},
-        {"IFF at the limit, one plane", Work(limit, limit / 8), limit * 117e-9},
-        {"PNG icon at the limit, 16-bit RGBA, interlaced", Work(limit, limit * 8), limit * 211e-9},
-        {"32-bit icon at the limit in random colours", Work(limit, limit * 33 / 8, limit), limit * 2136e-9},
-        {"ANI of 8 frames of 4000 x 4000", Work(128000000, 128000000LL * 33 / 8, 128000000), 128e6 * 1072e-9},
-        {"XPM at the limit, 4 characters a pixel", Work(limit, limit * 4, limit, limit * 65536), limit * 2123e-9},
-        {"XPM of 6000 x 4000 with a comment before each row",
-         Work(24000000, 24045444, 24000000, 2LL * 4066 * 24045444 + 24000000LL * 6000), 8.56},
+        // 10000 x 10000, samples 0-255 in ASCII, 12 bytes a pixel.
+        {"ASCII P3 of 10000 x 10000", Work(100000000, 1200000000, 1200000000), 1.2e9 * 64e-9},
+        {"ASCII P3 at the limit, samples up to 65535 (17.7 bytes a pixel)",
+         Work(limit, limit * 177 / 10, limit * 177 / 10), limit * 17.7 * 76e-9},
+        {"ASCII P2 at the limit, samples padded to 10 digits", Work(limit, limit * 11, limit * 11),
+         limit * 11 * 44e-9},
+        {"binary PGM at the limit, maximum 100", Work(limit, limit), limit * 47e-9},
+        {"BMP of 16000 x 16000, 24 bits", Work(256000000, 768000054), 256e6 * 52e-9},
+        {"BMP at the limit, 32 bits", Work(limit, limit * 4), limit * 80e-9},
+        {"BMP at the limit, 1 bit", Work(limit, limit / 8), limit * 37e-9},
+        {"BMP at the limit, 4-bit RLE, every pixel a run", Work(limit, limit * 2), limit * 83e-9},
+        {"BMP at the limit, 8-bit RLE, every pixel a run", Work(limit, limit * 2), limit * 92e-9},
+        {"BMP at the limit, RLE with the end mark alone", Work(limit, 1100), limit * 31e-9},
+        {"GIF at the limit, a code a pixel", Work(limit, limit * 9 / 8), limit * 53e-9},
+        {"GIF at the limit, flat", Work(limit, limit / 1345), limit * 34e-9},
+        {"GIF of ten flat frames of 5000 x 5000", Work(25000000, 186000, 0, 0, 0, 0, 225000000), 1.94},
+        {"PCX at the limit, 24 bits, every byte a run", Work(limit, limit * 6), limit * 162e-9},
+        {"TGA at the limit, 32-bit RLE, runs of one", Work(limit, limit * 5), limit * 90e-9},
+        {"TGA at the limit, 32-bit RLE, runs of 128", Work(limit, limit / 25), limit * 51e-9},
+        {"IFF at the limit, 24 planes", Work(limit, limit * 3), limit * 88e-9},
+        {"IFF at the limit, 8 planes", Work(limit, limit), limit * 51e-9},
+        {"IFF at the limit, one plane", Work(limit, limit / 8), limit * 40e-9},
+        {"PNG icon at the limit, 16-bit RGBA, interlaced", Work(limit, limit * 8), limit * 115e-9},
+        {"32-bit icon at the limit in random colours", Work(limit, limit * 33 / 8, 0, limit), limit * 1119e-9},
+        {"ANI of 8 frames of 4000 x 4000", Work(128000000, 128000000LL * 33 / 8, 0, 128000000), 128e6 * 755e-9},
+        {"XPM at the limit, 4 characters a pixel", Work(limit, limit * 4, 0, 0, limit, limit * 65536),
+         limit * 1500e-9},
+        {"XPM of 2000 x 3000 with a comment before each row",
+         Work(6000000, 6000000, 0, 0, 6000000, 2LL * 3000 * 3000000 + 6000000LL * 2000), 1.57},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -510,10 +630,11 @@ TEST(IsolatedDecodeBudget, LeavesRoomForTheLargestValidFilesOnAMachineThreeTimes
 TEST(IsolatedDecodeBudget, StopsAHangOnASmallFileWithinSeconds)
 {
     EXPECT_LE(IsolatedDecodeBudget(Work(64 * 64, 20000)), 6000);
-    EXPECT_LE(IsolatedDecodeBudget(Work(1000 * 1000, 3000000)), 7000);
+    EXPECT_LE(IsolatedDecodeBudget(Work(1000 * 1000, 3000000)), 6000);
     // Even a picture announced at the limit, or a handler the program
-    // knows nothing of, is stopped within a few minutes.
-    EXPECT_LE(IsolatedDecodeBudget(Work(kDefaultImagePixelLimit, 100)), 3 * 60 * 1000);
+    // knows nothing of, is stopped within a minute: an honest picture of
+    // that size takes 8 to 14 seconds here.
+    EXPECT_LE(IsolatedDecodeBudget(Work(kDefaultImagePixelLimit, 100)), 60 * 1000);
 }
 
 TEST(IsolatedDecodeBudget, GrowsWithEveryPartOfTheWork)
@@ -522,12 +643,15 @@ TEST(IsolatedDecodeBudget, GrowsWithEveryPartOfTheWork)
     EXPECT_GT(IsolatedDecodeBudget(Work(1000000, 1000)), base);
     EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000000)), base);
     EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 1000000)), base);
-    EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 1000000000)), base);
+    EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 1000000)), base);
+    EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 0, 1000000)), base);
+    EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 0, 0, 1000000000)), base);
+    EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 0, 0, 0, 10000000)), base);
     // No overflow, however much a hostile header announces: the longest
     // budget, above that of any valid file.
     const long long most = 1LL << 61, limit = kDefaultImagePixelLimit;
-    EXPECT_GT(IsolatedDecodeBudget(Work(most, most, most, most)),
-              IsolatedDecodeBudget(Work(limit, limit * 64, limit, limit * 63 * 16384)));
+    EXPECT_GT(IsolatedDecodeBudget(Work(most, most, most, most, most, most, most)),
+              IsolatedDecodeBudget(Work(limit, limit * 64, limit * 64, limit, limit, limit * 63 * 16384, limit)));
 }
 
 // ---------------------------------------------------------------------------
@@ -608,11 +732,11 @@ TEST(IsolatedDecode, TheChildGetsTheTimeItsFileAnnounces)
         double seconds;
     };
     const Case cases[] = {
-        {"ASCII PNM of 10000 x 10000", wxBITMAP_TYPE_PNM, "P3\n10000 10000\n255\n", 1200000000, 1.2e9 * 74e-9},
-        {"BMP of 16000 x 16000", wxBITMAP_TYPE_BMP, Bmp(16000, 16000), 768000054, 256e6 * 128e-9},
-        {"RLE TGA at the limit", wxBITMAP_TYPE_TGA, rleTga, limit / 25, limit * 162e-9},
+        {"ASCII PNM of 10000 x 10000", wxBITMAP_TYPE_PNM, "P3\n10000 10000\n255\n", 1200000000, 1.2e9 * 64e-9},
+        {"BMP of 16000 x 16000", wxBITMAP_TYPE_BMP, Bmp(16000, 16000), 768000054, 256e6 * 52e-9},
+        {"RLE TGA at the limit", wxBITMAP_TYPE_TGA, rleTga, limit / 25, limit * 51e-9},
         {"32-bit icon at the limit", wxBITMAP_TYPE_ICO, IconFile(1, {{0, 0, DibHeader(16384, 32768, 32)}}),
-         62 + limit * 33 / 8, limit * 2136e-9},
+         62 + limit * 33 / 8, limit * 1119e-9},
     };
     TestFolder folder;
     for (const Case& c : cases) {
