@@ -62,10 +62,13 @@ struct WriteResult {
         WriterFailed,   // the format's writer refused without a failed system call
         NoWriter,       // no writer for the name's extension (set by WriteImageFile)
         NothingToWrite, // the picture could not be made (invalid crop or size; set by the save)
+        NoBackupCopy,   // to be written in place, but no copy of the old content could be kept
+                        // first: the file was not touched; `error` holds the errno
     };
     Outcome outcome = WriterFailed;
-    int error = 0;            // errno of the failed call, for SystemError
-    bool contentLost = false; // written in place and failed after old bytes were overwritten
+    int error = 0;            // errno of the failed call, for SystemError and NoBackupCopy
+    bool contentLost = false; // written in place, failed, and the old content could not be put back
+    wxString backupCopy;      // with contentLost: the full name of the copy that keeps the old content
     bool Ok() const { return outcome == Written; }
 };
 
@@ -86,11 +89,24 @@ struct WriteResult {
 // may be written but not replaced (another user's file in a folder with the
 // sticky bit), and one whose owner and group a new file could not be given
 // (another user's file in a folder both may write). There the content is
-// made in memory first and room for it is reserved on the disk, then the
-// file is overwritten and cut to the new length, so a full disk or the
-// file-size limit fails before an old byte is touched; only an I/O error in
-// the middle of that write or at the flush leaves a file that has lost its
-// old content (`contentLost`).
+// made in memory first. Then, before the file is touched, a copy of its old
+// content is made and flushed to the disk: beside it under a short name of
+// our own (a clone where the file system can make one, btrfs or XFS, which
+// costs neither time nor space), or, where its folder takes no new file or
+// has no room for the copy, among the user's temporary files ($TMPDIR, else
+// /tmp). A file whose content cannot be copied (one the writer may write
+// but not read, no room anywhere, an old content past the file-size limit)
+// is refused untouched (NoBackupCopy). Room for the new content is reserved
+// on the disk, then the file is overwritten and cut to the new length. A
+// reservation does not make the write safe: on a copy-on-write file system
+// overwriting a file's own blocks needs new ones, and some file systems
+// reserve nothing. So when the reservation, a write, the cut, the flush or
+// the close fails, the old content is put back from the copy (a clone back
+// where possible, which needs no data space on a full disk), the file is
+// cut to its old length and flushed, and the save fails with the errno of
+// the call that failed. The copy is removed after a save and after a
+// failure that was undone. Only when even putting it back fails does the
+// copy stay, and the result says where (`contentLost`, `backupCopy`).
 //
 // Every system call gets one component of the name, or a short name of our
 // own, relative to an open folder: a name is written whenever the system
@@ -101,7 +117,8 @@ struct WriteResult {
 // attributes the new file cannot carry). Logs nothing. The result holds the
 // errno of the call that failed: a write of the stream, the reservation,
 // fsync, close, rename, the creation of the temporary file, the look-up of
-// the target, or the check that it may be written (EACCES).
+// the target, the check that it may be written (EACCES), or, for
+// NoBackupCopy, the copy of the old content.
 WriteResult ReplaceFileWith(const wxString& name, const std::function<bool(wxOutputStream& out)>& write);
 
 // Writes `bytes` as the whole content of `name`, the same way.

@@ -53,8 +53,19 @@ wxString WriteFailureReason(const WriteResult& result, const wxString& name)
     case WriteResult::NothingToWrite:
         reason = Cz("Z nastaveného výřezu a velikosti nevznikl žádný obraz.");
         break;
+    case WriteResult::NoBackupCopy:
+        reason = wxString::Format(Cz("Soubor „%s“ lze přepsat jen na místě, ale kopii jeho původního obsahu se "
+                                     "předem nepodařilo vytvořit; soubor proto zůstal beze změny."),
+                                  name);
+        if (result.error != 0)
+            reason += Cz(" Systém ohlásil: ") + WithFullStop(SystemErrorText(result.error));
+        break;
     }
-    if (result.contentLost)
+    if (result.contentLost && !result.backupCopy.empty())
+        reason += wxT(' ') + wxString::Format(Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj "
+                                                 "nepodařilo vrátit. Původní obsah zůstal uložen v souboru „%s“."),
+                                              result.backupCopy);
+    else if (result.contentLost)
         reason += wxT(' ') + Cz("Soubor se přepisoval na místě a jeho původní obsah se přitom ztratil.");
     return reason;
 }

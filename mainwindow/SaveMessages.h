@@ -10,9 +10,10 @@
 
 // The reason the write of `name` ended as `result` says: the system's own
 // text for the call that failed (in the user's language), or what the
-// program found (no writer for the extension, not a file, no picture);
-// and, when an in-place write had already overwritten old bytes, that the
-// old content is gone. Empty for a write that succeeded.
+// program found (no writer for the extension, not a file, no picture, no
+// copy of the old content before an in-place write); and, when a failed
+// in-place write could not put the old content back, that it was lost and
+// which file still keeps it. Empty for a write that succeeded.
 wxString WriteFailureReason(const WriteResult& result, const wxString& name);
 
 // Why a settings file was not written although every byte could have been:

@@ -1,7 +1,8 @@
 // Limits that saves run into, for the tests: the file-size limit of this
-// process (no privileges needed), a small tmpfs (where the process may
-// mount), folders deeper than any path the system takes in one call, and
-// saves made by another, unprivileged user when the tests run as root.
+// process (no privileges needed), a small tmpfs and a small copy-on-write
+// btrfs (where the process may mount), folders deeper than any path the
+// system takes in one call, saves made by another, unprivileged user when
+// the tests run as root, and a disk that fails at a chosen point.
 #ifndef PAIRVEX_FILELIMITS_H
 #define PAIRVEX_FILELIMITS_H
 
@@ -11,8 +12,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,7 +25,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fuse.h>
+#include <linux/loop.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -122,6 +127,216 @@ private:
     std::string m_why;
 };
 
+// A btrfs of `bytes` (at least 114294784, the least mkfs.btrfs makes with
+// its usual settings) on a sparse file, through a loop device that lets go
+// of the file by itself once the disk is unmounted, and mounted on a fresh
+// folder; in a mount namespace of the process's own where it can take one,
+// as SmallDisk. On a copy-on-write disk, overwriting a file's blocks needs
+// new ones: a nearly full disk refuses an in-place write half way, though
+// the space for the file is reserved. IsMounted() is false where
+// mkfs.btrfs is missing or a loop device or the mount is refused.
+class CopyOnWriteDisk {
+public:
+    explicit CopyOnWriteDisk(size_t bytes)
+    {
+        m_image = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-cow"));
+        path = m_image + wxT(".d");
+        wxMkdir(path, 0755);
+        const std::string mkfs = FindProgram("mkfs.btrfs");
+        if (mkfs.empty()) {
+            m_why = "mkfs.btrfs (Debian package btrfs-progs) is not installed";
+            return;
+        }
+        if (truncate(m_image.fn_str(), static_cast<off_t>(bytes)) != 0) {
+            m_why = std::string("no sparse file for the disk: ") + std::strerror(errno);
+            return;
+        }
+        if (!Run({mkfs, "-q", "-f", std::string(m_image.fn_str())})) {
+            m_why = "mkfs.btrfs failed on " + std::string(m_image.fn_str());
+            return;
+        }
+        std::string device;
+        const int loop = AttachLoop(device);
+        if (loop < 0)
+            return;
+        if (unshare(CLONE_NEWNS) == 0)
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        m_mounted = mount(device.c_str(), path.fn_str(), "btrfs", MS_NOSUID | MS_NODEV, nullptr) == 0;
+        if (!m_mounted)
+            m_why = "mount of a btrfs on " + device + " refused: " + std::strerror(errno);
+        // The mount holds the device now; the last user to go frees it.
+        close(loop);
+    }
+    ~CopyOnWriteDisk()
+    {
+        if (m_mounted)
+            umount2(path.fn_str(), MNT_DETACH);
+        rmdir(path.fn_str());
+        wxRemoveFile(m_image);
+    }
+    CopyOnWriteDisk(const CopyOnWriteDisk&) = delete;
+    CopyOnWriteDisk& operator=(const CopyOnWriteDisk&) = delete;
+
+    bool IsMounted() const { return m_mounted; }
+    const std::string& WhyNot() const { return m_why; }
+    wxString File(const wxString& name) const { return path + wxT("/") + name; }
+
+    // The bytes the disk still gives to a file.
+    unsigned long long Free() const
+    {
+        struct statvfs vfs;
+        return statvfs(path.fn_str(), &vfs) == 0 ? static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize : 0;
+    }
+
+    // Reserves the disk's space in a file of its own (no data written) until
+    // only about `left` bytes stay free.
+    bool FillLeaving(unsigned long long left)
+    {
+        const int fd = open(File(wxT("filler")).fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        bool ok = true;
+        off_t size = 0;
+        // The disk counts its free space only roughly: reserve in steps.
+        for (int step = 0; step < 8 && ok && Free() > left; ++step) {
+            const off_t more = static_cast<off_t>(Free() - left);
+            ok = fallocate(fd, 0, size, more) == 0 || errno == ENOSPC;
+            if (ok)
+                size = lseek(fd, 0, SEEK_END);
+            syncfs(fd);
+        }
+        close(fd);
+        return ok;
+    }
+
+    wxString path;
+
+private:
+    static std::string FindProgram(const std::string& name)
+    {
+        std::string folders = getenv("PATH") ? getenv("PATH") : "";
+        folders += ":/usr/sbin:/sbin:/usr/bin:/bin";
+        size_t at = 0;
+        while (at <= folders.size()) {
+            const size_t colon = std::min(folders.find(':', at), folders.size());
+            const std::string candidate = folders.substr(at, colon - at) + "/" + name;
+            if (colon > at && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            at = colon + 1;
+        }
+        return std::string();
+    }
+
+    // Runs a program quietly; true when it ended with 0.
+    static bool Run(const std::vector<std::string>& words)
+    {
+        std::vector<char*> argv;
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // A free loop device over the image, freed again when its last user
+    // lets go; its descriptor, or -1 with WhyNot() set.
+    int AttachLoop(std::string& device)
+    {
+        const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        if (control < 0) {
+            m_why = std::string("no /dev/loop-control: ") + std::strerror(errno);
+            return -1;
+        }
+        const int backing = open(m_image.fn_str(), O_RDWR | O_CLOEXEC);
+        if (backing < 0)
+            m_why = std::string("the disk's file cannot be opened: ") + std::strerror(errno);
+        int loop = -1;
+        // Another process may take the free device first.
+        for (int attempt = 0; attempt < 10 && loop < 0 && backing >= 0; ++attempt) {
+            const int number = ioctl(control, LOOP_CTL_GET_FREE);
+            if (number < 0) {
+                m_why = std::string("no free loop device: ") + std::strerror(errno);
+                break;
+            }
+            device = "/dev/loop" + std::to_string(number);
+            loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
+            if (loop < 0) {
+                m_why = "no " + device + ": " + std::strerror(errno);
+                break;
+            }
+            struct loop_config config;
+            std::memset(&config, 0, sizeof config);
+            config.fd = static_cast<__u32>(backing);
+            config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+            if (ioctl(loop, LOOP_CONFIGURE, &config) == 0)
+                break;
+            int error = errno;
+            // Kernels before 5.8 know only the older pair of calls.
+            if (error == EINVAL || error == ENOTTY) {
+                struct loop_info64 info;
+                std::memset(&info, 0, sizeof info);
+                info.lo_flags = LO_FLAGS_AUTOCLEAR;
+                if (ioctl(loop, LOOP_SET_FD, backing) == 0) {
+                    if (ioctl(loop, LOOP_SET_STATUS64, &info) == 0)
+                        break;
+                    error = errno;
+                    ioctl(loop, LOOP_CLR_FD, 0);
+                } else {
+                    error = errno;
+                }
+            }
+            m_why = "loop device " + device + " refused the disk: " + std::strerror(error);
+            close(loop);
+            loop = -1;
+            if (error != EBUSY)
+                break;
+        }
+        if (backing >= 0)
+            close(backing);
+        close(control);
+        return loop;
+    }
+
+    wxString m_image;
+    bool m_mounted = false;
+    std::string m_why;
+};
+
+// Points $TMPDIR, where the program keeps its temporary files, at a folder
+// while it lives.
+class TemporaryFilesIn {
+public:
+    explicit TemporaryFilesIn(const wxString& folder)
+    {
+        const char* old = getenv("TMPDIR");
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("TMPDIR", folder.fn_str(), 1);
+    }
+    ~TemporaryFilesIn()
+    {
+        if (m_had)
+            setenv("TMPDIR", m_old.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    TemporaryFilesIn(const TemporaryFilesIn&) = delete;
+    TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
 // ---------------------------------------------------------------------------
 // Another user
 // ---------------------------------------------------------------------------
@@ -178,15 +393,31 @@ inline WriteResult SaveInChild(const std::function<WriteResult()>& save, bool as
                 _exit(4);
         }
         const WriteResult result = save();
-        _exit(write(pipeFds[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result) ? 0 : 5);
+        // The fields one after the other, the name of the copy last.
+        const int fields[] = {static_cast<int>(result.outcome), result.error, result.contentLost ? 1 : 0};
+        std::string message(reinterpret_cast<const char*>(fields), sizeof fields);
+        message += result.backupCopy.utf8_str().data();
+        _exit(write(pipeFds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size()) ? 0 : 5);
     }
     close(pipeFds[1]);
-    WriteResult result = died;
-    const bool received = pid > 0 && read(pipeFds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    std::string message;
+    char buffer[4096];
+    ssize_t n;
+    while (pid > 0 && ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0)
+            message.append(buffer, static_cast<size_t>(n));
     close(pipeFds[0]);
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !received)
+    int fields[3];
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        message.size() < sizeof fields)
         return died;
+    std::memcpy(fields, message.data(), sizeof fields);
+    WriteResult result;
+    result.outcome = static_cast<WriteResult::Outcome>(fields[0]);
+    result.error = fields[1];
+    result.contentLost = fields[2] != 0;
+    result.backupCopy = wxString::FromUTF8(message.data() + sizeof fields, message.size() - sizeof fields);
     return result;
 }
 
@@ -319,17 +550,28 @@ inline bool WriteFileAt(int folder, const std::string& leaf, const std::string& 
 // A disk that fails
 // ---------------------------------------------------------------------------
 
-// A file system of one file, "picture.png", that a thread of the test
-// serves through the kernel's FUSE device (root only): it holds `content`,
-// counts two names (so a save writes it in place), reserves no space,
-// takes `writable` bytes of writes and fails every write after them, and
-// fails the flush to disk when `syncFails` is set; all with EIO, as a
-// failing disk would. IsMounted() is false where FUSE cannot be mounted.
+// What a FailingDisk gets wrong, all with EIO, as a failing disk would; by
+// default nothing. A count of INT_MAX fails every call of its kind.
+struct DiskFaults {
+    size_t writable = SIZE_MAX; // bytes of writes taken before a write fails
+    bool writesResume = false;  // after that one failed write, writes work again
+    int syncFailures = 0;       // flushes to the disk (fsync) that fail, from the first on
+    int cutFailures = 0;        // changes of the file's length that fail, from the first on
+    int closeFailures = 0;      // closes that fail, from the first on
+    bool refusesNewFiles = true; // no file can be made beside it (EACCES)
+};
+
+// A file system that a thread of the test serves through the kernel's FUSE
+// device (root only). It holds one file, "picture.png", with `content`,
+// that counts two names (so a save writes it in place), can be read,
+// reserves no space, clones nothing, and fails as `faults` says; and,
+// unless `faults` refuses them, the new files made beside it, which never
+// fail. IsMounted() is false where FUSE cannot be mounted.
 class FailingDisk {
 public:
-    FailingDisk(const std::string& content, size_t writable, bool syncFails)
-        : m_content(content), m_writable(writable), m_syncFails(syncFails)
+    FailingDisk(const std::string& content, const DiskFaults& faults) : m_faults(faults)
     {
+        m_files[kFile] = Node{"picture.png", content, S_IFREG | 0644, 2};
         path = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-failing"));
         wxRemoveFile(path);
         wxMkdir(path, 0755);
@@ -365,17 +607,59 @@ public:
     bool IsMounted() const { return m_mounted; }
     const std::string& WhyNot() const { return m_why; }
     wxString File() const { return path + wxT("/picture.png"); }
-    // What the disk holds now.
+    // What "picture.png" holds now.
     std::string Content()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_content;
+        return m_files[kFile].content;
+    }
+    // How many bytes were written to "picture.png".
+    size_t BytesWritten()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_written;
+    }
+    // The names of the files on the disk, sorted.
+    std::vector<std::string> Names()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> names;
+        for (const auto& file : m_files)
+            if (file.second.links > 0)
+                names.push_back(file.second.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // What a file on the disk holds; empty when there is none of that name.
+    std::string ContentOf(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& file : m_files)
+            if (file.second.links > 0 && file.second.name == name)
+                return file.second.content;
+        return std::string();
+    }
+    // The mode of a file on the disk, 0 when there is none of that name.
+    mode_t ModeOf(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& file : m_files)
+            if (file.second.links > 0 && file.second.name == name)
+                return file.second.mode;
+        return 0;
     }
 
     wxString path;
 
 private:
-    static const uint64_t kRoot = 1, kFile = 2;
+    static constexpr uint64_t kRoot = 1, kFile = 2;
+
+    struct Node {
+        std::string name;
+        std::string content;
+        mode_t mode;
+        uint32_t links; // 0 once removed
+    };
 
     void Serve()
     {
@@ -413,17 +697,47 @@ private:
             attr.mode = S_IFDIR | 0755;
             attr.nlink = 2;
         } else {
-            attr.mode = S_IFREG | 0644;
-            attr.nlink = 2;
-            attr.size = m_content.size();
+            const Node& file = m_files[node];
+            attr.mode = file.mode;
+            attr.nlink = file.links;
+            attr.size = file.content.size();
             attr.blocks = (attr.size + 511) / 512;
         }
         return attr;
     }
 
+    fuse_entry_out EntryOf(uint64_t node)
+    {
+        fuse_entry_out out = {};
+        out.nodeid = node;
+        out.attr = AttrOf(node);
+        return out;
+    }
+
+    // The file of that name in the root folder, 0 when there is none.
+    uint64_t Find(const std::string& name) const
+    {
+        for (const auto& file : m_files)
+            if (file.second.links > 0 && file.second.name == name)
+                return file.first;
+        return 0;
+    }
+
+    // Whether the next call of a kind with `failures` to come fails; only
+    // "picture.png" fails.
+    static bool Fails(uint64_t node, int& failures)
+    {
+        if (node != kFile || failures == 0)
+            return false;
+        if (failures != INT_MAX)
+            --failures;
+        return true;
+    }
+
     void Answer(const fuse_in_header& in, const char* body)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        const bool known = in.nodeid == kRoot || m_files.count(in.nodeid) > 0;
         switch (in.opcode) {
         case FUSE_INIT: {
             fuse_init_out out = {};
@@ -435,19 +749,52 @@ private:
             return;
         }
         case FUSE_LOOKUP: {
-            if (in.nodeid != kRoot || std::string(body) != "picture.png")
+            const uint64_t node = in.nodeid == kRoot ? Find(body) : 0;
+            if (node == 0)
                 return Reply(in.unique, ENOENT);
-            fuse_entry_out out = {};
-            out.nodeid = kFile;
-            out.attr = AttrOf(kFile);
+            const fuse_entry_out out = EntryOf(node);
             return Reply(in.unique, 0, &out, sizeof out);
+        }
+        case FUSE_CREATE: {
+            const fuse_create_in& create = *reinterpret_cast<const fuse_create_in*>(body);
+            const std::string name = body + sizeof create;
+            if (in.nodeid != kRoot || m_faults.refusesNewFiles)
+                return Reply(in.unique, EACCES);
+            if (Find(name) != 0)
+                return Reply(in.unique, EEXIST);
+            const uint64_t node = m_nextNode++;
+            m_files[node] = Node{name, std::string(), S_IFREG | (create.mode & 07777 & ~create.umask), 1};
+            struct {
+                fuse_entry_out entry;
+                fuse_open_out open;
+            } out = {};
+            out.entry = EntryOf(node);
+            out.open.fh = node;
+            out.open.open_flags = FOPEN_DIRECT_IO;
+            return Reply(in.unique, 0, &out, sizeof out);
+        }
+        case FUSE_MKNOD:
+            return Reply(in.unique, EACCES);
+        case FUSE_UNLINK: {
+            const uint64_t node = in.nodeid == kRoot ? Find(body) : 0;
+            if (node == 0)
+                return Reply(in.unique, ENOENT);
+            if (node == kFile)
+                return Reply(in.unique, EPERM);
+            m_files[node].links = 0;
+            return Reply(in.unique, 0);
         }
         case FUSE_GETATTR:
         case FUSE_SETATTR: {
-            if (in.opcode == FUSE_SETATTR) {
+            if (!known)
+                return Reply(in.unique, ENOENT);
+            if (in.opcode == FUSE_SETATTR && in.nodeid != kRoot) {
                 const fuse_setattr_in& set = *reinterpret_cast<const fuse_setattr_in*>(body);
-                if (set.valid & FATTR_SIZE)
-                    m_content.resize(set.size);
+                if (set.valid & FATTR_SIZE) {
+                    if (Fails(in.nodeid, m_faults.cutFailures))
+                        return Reply(in.unique, EIO);
+                    m_files[in.nodeid].content.resize(set.size);
+                }
             }
             fuse_attr_out out = {};
             out.attr = AttrOf(in.nodeid);
@@ -455,19 +802,38 @@ private:
         }
         case FUSE_OPEN: {
             fuse_open_out out = {};
-            out.fh = 1;
+            out.fh = in.nodeid;
             out.open_flags = FOPEN_DIRECT_IO; // every write reaches the disk at once
             return Reply(in.unique, 0, &out, sizeof out);
         }
+        case FUSE_READ: {
+            if (!known || in.nodeid == kRoot)
+                return Reply(in.unique, EBADF);
+            const fuse_read_in& read = *reinterpret_cast<const fuse_read_in*>(body);
+            const std::string& content = m_files[in.nodeid].content;
+            const size_t from = std::min<size_t>(read.offset, content.size());
+            const size_t size = std::min<size_t>(read.size, content.size() - from);
+            return Reply(in.unique, 0, content.data() + from, size);
+        }
         case FUSE_WRITE: {
+            if (!known || in.nodeid == kRoot)
+                return Reply(in.unique, EBADF);
             const fuse_write_in& write = *reinterpret_cast<const fuse_write_in*>(body);
-            const size_t size = std::min<size_t>(write.size, m_writable);
-            if (size == 0)
+            const bool faulty = in.nodeid == kFile;
+            const size_t size = faulty ? std::min<size_t>(write.size, m_faults.writable) : write.size;
+            if (size == 0 && write.size > 0) {
+                if (m_faults.writesResume)
+                    m_faults.writable = SIZE_MAX;
                 return Reply(in.unique, EIO);
-            m_writable -= size;
-            if (m_content.size() < write.offset + size)
-                m_content.resize(write.offset + size);
-            m_content.replace(write.offset, size, body + sizeof write, size);
+            }
+            if (faulty && m_faults.writable != SIZE_MAX)
+                m_faults.writable -= size;
+            if (faulty)
+                m_written += size;
+            std::string& content = m_files[in.nodeid].content;
+            if (content.size() < write.offset + size)
+                content.resize(write.offset + size);
+            content.replace(write.offset, size, body + sizeof write, size);
             fuse_write_out out = {};
             out.size = static_cast<uint32_t>(size);
             return Reply(in.unique, 0, &out, sizeof out);
@@ -480,8 +846,9 @@ private:
             return Reply(in.unique, 0, &out, sizeof out);
         }
         case FUSE_FSYNC:
-            return Reply(in.unique, m_syncFails ? EIO : 0);
-        case FUSE_FLUSH:
+            return Reply(in.unique, Fails(in.nodeid, m_faults.syncFailures) ? EIO : 0);
+        case FUSE_FLUSH: // at every close
+            return Reply(in.unique, Fails(in.nodeid, m_faults.closeFailures) ? EIO : 0);
         case FUSE_RELEASE:
             return Reply(in.unique, 0);
         case FUSE_FORGET:
@@ -494,9 +861,10 @@ private:
     }
 
     std::mutex m_mutex;
-    std::string m_content;
-    size_t m_writable;
-    bool m_syncFails;
+    std::map<uint64_t, Node> m_files;
+    uint64_t m_nextNode = 3;
+    DiskFaults m_faults;
+    size_t m_written = 0;
     int m_device = -1;
     bool m_mounted = false;
     std::string m_why;

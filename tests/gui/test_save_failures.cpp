@@ -1,7 +1,9 @@
 // A save that fails says why: the 3D image, the settings file and the
 // batch each show their first sentence with the warning icon and, below
 // it, the system's own text for the call that failed or what the program
-// found. Nothing is left behind in place of a good file.
+// found. Nothing is left behind in place of a good file; a file written in
+// place whose old content could not be put back names the copy that keeps
+// it.
 #include "GtkTest.h"
 #include "GuiTest.h"
 
@@ -125,6 +127,86 @@ TEST_F(SaveFailureTest, BatchNamesTheOutputThatFailedAndWhy)
                                                        "něj uložit.")));
     EXPECT_TRUE(wxFileExists(dir.File(wxT("out1.bmp"))));
     EXPECT_FALSE(wxFileExists(dir.File(wxT("out3.bmp"))));
+}
+
+// ---------------------------------------------------------------------------
+// Files written in place
+// ---------------------------------------------------------------------------
+
+namespace {
+// Expects the warning of a failed 3D image save whose reason is `reason`,
+// then the note naming the one copy of the old content that `folder` holds
+// when the warning shows.
+class ExpectWarningNamingTheCopy : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectWarningNamingTheCopy(const wxString& reason, const wxString& folder)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), m_reason(reason), m_folder(folder)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetMessage(), Cz(kSaveFailed));
+        EXPECT_EQ(dlg->GetTitle(), Cz("Varování"));
+        EXPECT_TRUE(dlg->GetMessageDialogStyle() & wxICON_WARNING);
+        const std::vector<std::string> names = FolderEntries(m_folder);
+        EXPECT_EQ(names.size(), 1u);
+        const wxString copy = names.empty() ? wxString() : m_folder + wxT("/") + wxString::FromUTF8(names[0].c_str());
+        EXPECT_EQ(dlg->GetExtendedMessage(),
+                  m_reason + wxT(" ") +
+                      Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit. Původní "
+                         "obsah zůstal uložen v souboru „") +
+                      copy + Cz("“."));
+        return wxID_OK;
+    }
+
+private:
+    wxString m_reason;
+    wxString m_folder;
+};
+} // namespace
+
+TEST_F(SaveFailureTest, InPlaceWriteThatCannotPutTheOldContentBackNamesTheCopy)
+{
+    // The disk fails every write after its first 100 bytes: neither the new
+    // picture (some hundred bytes of PNG) nor the old one can be written.
+    TempDir temporary;
+    TemporaryFilesIn temporaryFiles(temporary.path);
+    DiskFaults faults;
+    faults.writable = 100;
+    const std::string old(30000, 'o');
+    FailingDisk disk(old, faults);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    const wxString path = disk.File();
+    wxTEST_DIALOG(Click(frame->WxButton4), ExpectFileDialog(path),
+                  ExpectWarningNamingTheCopy(SystemSaid(path, EIO), temporary.path));
+    const std::vector<std::string> kept = temporary.Names();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(ReadFileBytes(temporary.File(wxString::FromUTF8(kept[0].c_str()))) == old);
+}
+
+TEST_F(SaveFailureTest, InPlaceWriteWithNoRoomForACopyLeavesTheFileAndSaysWhy)
+{
+    // The file's folder takes no new file and the temporary files' disk is
+    // full.
+    SmallDisk full(256 * 1024);
+    if (!full.IsMounted())
+        GTEST_SKIP() << full.WhyNot();
+    ASSERT_TRUE(full.FillLeaving(4096));
+    TemporaryFilesIn temporaryFiles(full.path);
+    const std::string old(30000, 'o');
+    FailingDisk disk(old, DiskFaults());
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    const wxString path = disk.File();
+    SaveAndExpect(path, Cz("Soubor „") + path +
+                            Cz("“ lze přepsat jen na místě, ale kopii jeho původního obsahu se předem nepodařilo "
+                               "vytvořit; soubor proto zůstal beze změny. Systém ohlásil: ") +
+                            SystemErrorText(ENOSPC) + wxT("."));
+    EXPECT_TRUE(disk.Content() == old);
+    EXPECT_EQ(disk.BytesWritten(), 0u);
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,28 @@ gid_t WriterGroup()
     return IsRoot() ? kOtherGroup : getgid();
 }
 
+// Bytes that differ from place to place, so that a part put back at the
+// wrong place shows.
+std::string Pattern(size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    unsigned state = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(state >> 23);
+    }
+    return bytes;
+}
+
+// How many bytes of `now` differ from `old`, over the length of both.
+size_t DifferingBytes(const std::string& now, const std::string& old)
+{
+    size_t differ = std::max(now.size(), old.size()) - std::min(now.size(), old.size());
+    for (size_t i = 0; i < std::min(now.size(), old.size()); ++i)
+        differ += now[i] != old[i];
+    return differ;
+}
+
 // Runs `save` in a child process, as the unprivileged writer when the tests
 // run as root, with SIGXFSZ at its default (which ends a process), and with
 // the file-size limit at `limit` bytes when it is not 0. Returns 1 when the
@@ -518,7 +540,9 @@ TEST(SafeFile, AnotherUsersFileInASharedFolderKeepsOwnerModeAndAttributes)
 {
     // A folder two users may write: the writer can make a file beside
     // another user's file, but cannot give it that user as owner. The file
-    // is written in place, as the toolkit's own save would.
+    // is written in place, as the toolkit's own save would, after a copy of
+    // its old content was kept; one the writer may not read cannot be
+    // copied, and is refused untouched.
     if (!IsRoot())
         GTEST_SKIP() << "needs files of three users";
     struct Case {
@@ -527,15 +551,19 @@ TEST(SafeFile, AnotherUsersFileInASharedFolderKeepsOwnerModeAndAttributes)
         gid_t folderGroup;
         mode_t fileMode;
         gid_t fileGroup;
+        bool written;
     } const cases[] = {
-        {"a folder everyone may write", 0777, 0, 0666, kThirdGroup},
-        {"a group folder", 02775, kOtherGroup, 0664, kOtherGroup},
-        {"a group folder, setgid file", 02775, kOtherGroup, 02664, kOtherGroup},
-        {"a group folder, the group may only write", 02775, kOtherGroup, 0620, kOtherGroup},
+        {"a folder everyone may write", 0777, 0, 0666, kThirdGroup, true},
+        {"a group folder", 02775, kOtherGroup, 0664, kOtherGroup, true},
+        {"a group folder, setgid file", 02775, kOtherGroup, 02664, kOtherGroup, true},
+        {"a group folder, the group may only write", 02775, kOtherGroup, 0620, kOtherGroup, false},
     };
     Folder probe("pairvex-safe");
     std::string why;
     const bool attributes = KeepsAttributes(probe, why);
+    Folder temporary("pairvex-tmp");
+    ASSERT_EQ(chmod(temporary.path.fn_str(), 01777), 0);
+    TemporaryFilesIn temporaryFiles(temporary.path);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Folder top("pairvex-safe");
@@ -554,8 +582,15 @@ TEST(SafeFile, AnotherUsersFileInASharedFolderKeepsOwnerModeAndAttributes)
         const struct stat before = StatOf(name);
 
         const WriteResult result = SaveInChild([&] { return WriteFileReplacing(name, "the writer's picture"); }, true);
-        EXPECT_TRUE(result.Ok()) << result.outcome << " " << result.error;
-        EXPECT_EQ(ReadFileBytes(name), "the writer's picture");
+        if (c.written) {
+            EXPECT_TRUE(result.Ok()) << result.outcome << " " << result.error;
+            EXPECT_EQ(ReadFileBytes(name), "the writer's picture");
+        } else {
+            EXPECT_EQ(result.outcome, WriteResult::NoBackupCopy);
+            EXPECT_EQ(result.error, EACCES) << std::strerror(result.error);
+            EXPECT_FALSE(result.contentLost);
+            EXPECT_EQ(ReadFileBytes(name), "the third user's picture");
+        }
         const struct stat after = StatOf(name);
         EXPECT_EQ(after.st_uid, kThirdUser);
         EXPECT_EQ(after.st_gid, c.fileGroup);
@@ -566,6 +601,7 @@ TEST(SafeFile, AnotherUsersFileInASharedFolderKeepsOwnerModeAndAttributes)
             EXPECT_EQ(Attribute(name, kAcl), AclFor(c.fileMode, 777, 4));
         }
         EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"picture.png"});
+        EXPECT_TRUE(temporary.Names().empty());
     }
     if (!attributes)
         GTEST_SKIP() << "owners and modes checked, attributes not: " << why;
@@ -647,10 +683,19 @@ TEST(SafeFile, InPlaceWriteOverALongerFileStopsAtTheFileSizeLimitBeforeTouchingI
     EXPECT_EQ(result.error, EFBIG);
     EXPECT_FALSE(result.contentLost);
     EXPECT_TRUE(ReadFileBytes(other) == old);
-    // Within the limit it is written.
+    // Within the limit, but over an old content that the limit would not
+    // let back in should the write fail: refused before a copy is made.
     FileSizeLimit limit(50000);
+    result = WriteFileReplacing(name, Bytes('s', 40000));
+    EXPECT_EQ(result.outcome, WriteResult::NoBackupCopy);
+    EXPECT_EQ(result.error, EFBIG);
+    EXPECT_TRUE(ReadFileBytes(other) == old);
+    EXPECT_EQ(folder.FileCount(), 2u);
+    // Old and new content within the limit: written.
+    WriteFileBytes(name, Bytes('o', 45000));
     EXPECT_TRUE(WriteFileReplacing(name, Bytes('s', 40000)).Ok());
     EXPECT_EQ(ReadFileBytes(other), Bytes('s', 40000));
+    EXPECT_EQ(folder.FileCount(), 2u);
 }
 
 // ---------------------------------------------------------------------------
@@ -797,44 +842,194 @@ TEST(SafeFile, NamesBelowTheDeepestPathAreWrittenAndLinksFollowed)
 // A disk that fails while a file is written in place
 // ---------------------------------------------------------------------------
 
-TEST(SafeFile, InPlaceWriteTellsWhenAFailingDiskHasCostTheOldContent)
+TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
 {
-    // Once the first old byte is overwritten, a failure can keep neither
-    // the old content nor the new one, and the save must say so. The disk
-    // here also reserves no space, as some file systems cannot: the write
-    // goes on without a reservation.
-    const std::string old = Bytes('o', 10000);
-    const std::string fresh = Bytes('n', 20000);
-    struct Case {
+    // Once the file is touched, only the copy kept beforehand can give the
+    // old content back. This disk reserves no space (as some file systems
+    // cannot) and clones nothing: the copy goes back byte by byte. Where the
+    // disk takes no new file, the copy lies among the temporary files. Where
+    // even putting it back fails, the copy stays and the result names it.
+    Folder temporary("pairvex-tmp");
+    TemporaryFilesIn temporaryFiles(temporary.path);
+    const std::string old = Pattern(20000, 3);
+    const std::string fresh = Pattern(12000, 4);
+    const int every = INT_MAX;
+    const struct {
         const char* what;
         size_t writable;
-        bool syncFails;
+        bool writesResume;
+        int syncFailures;
+        int cutFailures;
+        int closeFailures;
+        bool beside; // the disk takes the copy
         bool ok;
-        bool contentLost;
-    } const cases[] = {
-        {"a disk that works", SIZE_MAX, false, true, false},
-        {"the first write fails", 0, false, false, false},
-        {"a write fails half way", 4096, false, false, true},
-        {"the flush to disk fails", SIZE_MAX, true, false, true},
+        bool putBack;
+    } cases[] = {
+        {"a disk that works", SIZE_MAX, false, 0, 0, 0, false, true, false},
+        {"a disk that works, the copy beside the file", SIZE_MAX, false, 0, 0, 0, true, true, false},
+        {"the first write fails once", 0, true, 0, 0, 0, false, false, true},
+        {"a write fails once half way", 4096, true, 0, 0, 0, false, false, true},
+        {"a write fails once half way, the copy beside the file", 4096, true, 0, 0, 0, true, false, true},
+        {"the flush to the disk fails once", SIZE_MAX, false, 1, 0, 0, false, false, true},
+        {"the cut to the new length fails once", SIZE_MAX, false, 0, 1, 0, false, false, true},
+        {"the close fails once", SIZE_MAX, false, 0, 0, 1, false, false, true},
+        {"every write fails from half way on", 4096, false, 0, 0, 0, false, false, false},
+        {"every write fails from half way on, the copy beside the file", 4096, false, 0, 0, 0, true, false, false},
+        {"every flush to the disk fails", SIZE_MAX, false, every, 0, 0, false, false, false},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FailingDisk disk(old, c.writable, c.syncFails);
+        DiskFaults faults;
+        faults.writable = c.writable;
+        faults.writesResume = c.writesResume;
+        faults.syncFailures = c.syncFailures;
+        faults.cutFailures = c.cutFailures;
+        faults.closeFailures = c.closeFailures;
+        faults.refusesNewFiles = !c.beside;
+        FailingDisk disk(old, faults);
         if (!disk.IsMounted())
             GTEST_SKIP() << disk.WhyNot();
         const WriteResult result = WriteFileReplacing(disk.File(), fresh);
-        EXPECT_EQ(result.Ok(), c.ok);
-        EXPECT_EQ(result.outcome, c.ok ? WriteResult::Written : WriteResult::SystemError);
-        EXPECT_EQ(result.error, c.ok ? 0 : EIO) << std::strerror(result.error);
-        EXPECT_EQ(result.contentLost, c.contentLost);
         const std::string now = disk.Content();
-        if (c.ok || c.syncFails) {
+        std::vector<std::string> kept = temporary.Names();
+        std::vector<std::string> onDisk = disk.Names();
+        onDisk.erase(std::remove(onDisk.begin(), onDisk.end(), "picture.png"), onDisk.end());
+        kept.insert(kept.end(), onDisk.begin(), onDisk.end());
+        if (c.ok) {
+            EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
             EXPECT_TRUE(now == fresh) << now.size() << " bytes";
-        } else if (c.contentLost) {
-            EXPECT_TRUE(now.substr(0, 4096) == Bytes('n', 4096));
-            EXPECT_TRUE(now.substr(4096) == Bytes('o', old.size() - 4096)) << now.size() << " bytes";
-        } else {
-            EXPECT_TRUE(now == old) << now.size() << " bytes";
+            EXPECT_TRUE(kept.empty()) << kept[0];
+            continue;
         }
+        EXPECT_EQ(result.outcome, WriteResult::SystemError);
+        EXPECT_EQ(result.error, EIO) << std::strerror(result.error);
+        EXPECT_EQ(result.contentLost, !c.putBack);
+        // The write reached the disk before it failed.
+        EXPECT_GT(disk.BytesWritten(), 0u);
+        if (c.putBack) {
+            EXPECT_TRUE(now == old) << DifferingBytes(now, old) << " bytes differ";
+            EXPECT_TRUE(result.backupCopy.empty()) << result.backupCopy;
+            EXPECT_TRUE(kept.empty()) << kept[0];
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(onDisk.size(), c.beside ? 1u : 0u);
+        EXPECT_EQ(kept[0].compare(0, 9, ".pairvex-"), 0) << kept[0];
+        const wxString folder = c.beside ? disk.path : temporary.path;
+        EXPECT_EQ(result.backupCopy, folder + wxT("/") + wxString::FromUTF8(kept[0].c_str()));
+        if (c.beside) {
+            EXPECT_TRUE(disk.ContentOf(kept[0]) == old);
+            EXPECT_EQ(disk.ModeOf(kept[0]) & 07777, 0600u);
+        } else {
+            const wxString copy = temporary.File(wxString::FromUTF8(kept[0].c_str()));
+            EXPECT_TRUE(ReadFileBytes(copy) == old);
+            EXPECT_EQ(StatOf(copy).st_mode & 07777, 0600u);
+            wxRemoveFile(copy);
+        }
+    }
+}
+
+TEST(SafeFile, InPlaceWriteWithNoRoomForACopyOfTheOldContentIsRefusedUntouched)
+{
+    // The file's folder takes no new file and the temporary files' disk is
+    // full: without a copy the file is not written at all.
+    SmallDisk full(256 * 1024);
+    if (!full.IsMounted())
+        GTEST_SKIP() << full.WhyNot();
+    ASSERT_TRUE(full.FillLeaving(4096));
+    const std::vector<std::string> before = FolderEntries(full.path);
+    TemporaryFilesIn temporaryFiles(full.path);
+    const std::string old = Pattern(20000, 5);
+    FailingDisk disk(old, DiskFaults());
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    const WriteResult result = WriteFileReplacing(disk.File(), Pattern(12000, 6));
+    EXPECT_EQ(result.outcome, WriteResult::NoBackupCopy);
+    EXPECT_EQ(result.error, ENOSPC) << std::strerror(result.error);
+    EXPECT_FALSE(result.contentLost);
+    EXPECT_TRUE(disk.Content() == old);
+    EXPECT_EQ(disk.BytesWritten(), 0u);
+    EXPECT_EQ(FolderEntries(full.path), before);
+}
+
+TEST(SafeFile, InPlaceWriteMovesTheCopyOfTheOldContentWhereItTakesTheRoomTheNewOneNeeds)
+{
+    // A disk that does not clone: the copy beside the file takes its size
+    // again. Where the new content then finds no room, the copy goes among
+    // the temporary files, on another disk, and the save goes on.
+    SmallDisk disk(256 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    Folder temporary("pairvex-tmp");
+    TemporaryFilesIn temporaryFiles(temporary.path);
+    const wxString name = disk.File(wxT("a.png")), other = disk.File(wxT("b.png"));
+    ASSERT_TRUE(WriteFileBytes(name, Pattern(60000, 7)));
+    ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
+    ASSERT_TRUE(disk.FillLeaving(80000));
+    const std::vector<std::string> before = FolderEntries(disk.path);
+    const std::string fresh = Pattern(100000, 8);
+    const WriteResult result = WriteFileReplacing(name, fresh);
+    EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
+    EXPECT_TRUE(ReadFileBytes(other) == fresh);
+    EXPECT_EQ(FolderEntries(disk.path), before);
+    EXPECT_TRUE(temporary.Names().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Copy-on-write disks
+// ---------------------------------------------------------------------------
+
+TEST(SafeFile, FullCopyOnWriteDiskKeepsAnotherUsersFileWrittenInPlace)
+{
+    // Another user's picture in a folder everyone may write, with the sticky
+    // bit: the writer may write it but not replace it, so it is written in
+    // place. On btrfs a reservation over the file's own blocks reserves
+    // nothing, and the overwrite needs new blocks: with less room than the
+    // new picture, the disk fills up half way through it.
+    if (!IsRoot())
+        GTEST_SKIP() << "needs files of two users and a mount";
+    const struct {
+        const char* what;
+        size_t oldSize;
+        size_t newSize;
+    } cases[] = {
+        {"a shorter picture: the overwrite runs out of room", 3 << 20, 2 << 20},
+        {"a longer picture: the reservation runs out of room", 1 << 20, 2 << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CopyOnWriteDisk disk(128 << 20);
+        if (!disk.IsMounted())
+            GTEST_SKIP() << disk.WhyNot();
+        Folder temporary("pairvex-tmp");
+        ASSERT_EQ(chmod(temporary.path.fn_str(), 01777), 0);
+        TemporaryFilesIn temporaryFiles(temporary.path);
+        const wxString dir = disk.File(wxT("shared"));
+        ASSERT_TRUE(wxMkdir(dir));
+        ASSERT_EQ(chmod(dir.fn_str(), 01777), 0);
+        const wxString name = dir + wxT("/theirs.bmp");
+        const std::string old = Pattern(c.oldSize, 1);
+        ASSERT_TRUE(WriteFileBytes(name, old));
+        ASSERT_EQ(chown(name.fn_str(), kThirdUser, kThirdGroup), 0);
+        ASSERT_EQ(chmod(name.fn_str(), 0666), 0);
+        ASSERT_TRUE(disk.FillLeaving(512 << 10));
+        ASSERT_LT(disk.Free(), c.newSize / 2);
+        const struct stat before = StatOf(name);
+
+        const std::string fresh = Pattern(c.newSize, 2);
+        const WriteResult result = SaveInChild([&] { return WriteFileReplacing(name, fresh); }, true);
+        EXPECT_EQ(result.outcome, WriteResult::SystemError);
+        EXPECT_EQ(result.error, ENOSPC) << std::strerror(result.error);
+        EXPECT_FALSE(result.contentLost);
+        const std::string now = ReadFileBytes(name);
+        EXPECT_EQ(now.size(), old.size());
+        EXPECT_TRUE(now == old) << DifferingBytes(now, old) << " bytes differ";
+        const struct stat after = StatOf(name);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, kThirdUser);
+        EXPECT_EQ(after.st_gid, kThirdGroup);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"theirs.bmp"});
+        EXPECT_TRUE(temporary.Names().empty());
     }
 }

@@ -1,5 +1,6 @@
 // Why a save failed, as the messages say it: every way a write can end,
-// and the note that an in-place write lost the old content.
+// and the note that an in-place write could not put the old content back,
+// with the name of the copy that keeps it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,12 +11,13 @@
 #include "mainwindow/SaveMessages.h"
 
 namespace {
-WriteResult Ended(WriteResult::Outcome outcome, int error = 0, bool lost = false)
+WriteResult Ended(WriteResult::Outcome outcome, int error = 0, bool lost = false, const char* copy = "")
 {
     WriteResult result;
     result.outcome = outcome;
     result.error = error;
     result.contentLost = lost;
+    result.backupCopy = wxString::FromUTF8(copy);
     return result;
 }
 
@@ -42,6 +44,9 @@ TEST(WriteFailureReason, NamesTheCauseOfEveryWayAWriteEnds)
         {Ended(WriteResult::WriterFailed), "/a/b.gif", "Formát souboru „/a/b.gif“ tento obraz uložit neumí."},
         {Ended(WriteResult::NothingToWrite), "/a/b.jpg", "Z nastaveného výřezu a velikosti nevznikl žádný obraz."},
         {Ended(WriteResult::SystemError, 0), "/a/b.jpg", "Při zápisu souboru „/a/b.jpg“ systém ohlásil chybu."},
+        {Ended(WriteResult::NoBackupCopy, 0), "/sdílené/cizí.bmp",
+         "Soubor „/sdílené/cizí.bmp“ lze přepsat jen na místě, ale kopii jeho původního obsahu se předem "
+         "nepodařilo vytvořit; soubor proto zůstal beze změny."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,11 +65,28 @@ TEST(WriteFailureReason, GivesTheSystemsOwnTextForTheCallThatFailed)
     }
 }
 
-TEST(WriteFailureReason, SaysSoWhenTheOldContentIsGone)
+TEST(WriteFailureReason, RefusedInPlaceWriteSaysTheFileIsUntouchedAndWhyNoCopyWasMade)
 {
-    // An in-place write that failed after old bytes were overwritten must
-    // not read as if the file were kept.
+    for (int error : {EACCES, ENOSPC, EFBIG}) {
+        SCOPED_TRACE(error);
+        const wxString reason = WriteFailureReason(Ended(WriteResult::NoBackupCopy, error), wxT("/d/f.png"));
+        EXPECT_EQ(reason, Cz("Soubor „/d/f.png“ lze přepsat jen na místě, ale kopii jeho původního obsahu se předem "
+                             "nepodařilo vytvořit; soubor proto zůstal beze změny. Systém ohlásil: ") +
+                              SystemErrorText(error) + wxT("."));
+    }
+}
+
+TEST(WriteFailureReason, SaysWhereTheOldContentIsKeptWhenItCouldNotBePutBack)
+{
+    // An in-place write whose old content could not be put back must not
+    // read as if the file were kept, and must name the copy.
     const wxString kept = WriteFailureReason(Ended(WriteResult::SystemError, EIO), wxT("/d/f.png"));
+    const wxString copied =
+        WriteFailureReason(Ended(WriteResult::SystemError, EIO, true, "/tmp/.pairvex-7-1.old"), wxT("/d/f.png"));
+    EXPECT_EQ(copied, kept + wxT(" ") +
+                          Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit. "
+                             "Původní obsah zůstal uložen v souboru „/tmp/.pairvex-7-1.old“."));
+    // Without a copy's name it says only that the content is gone.
     const wxString lost = WriteFailureReason(Ended(WriteResult::SystemError, EIO, true), wxT("/d/f.png"));
     EXPECT_EQ(lost, kept + wxT(" ") + Cz("Soubor se přepisoval na místě a jeho původní obsah se přitom ztratil."));
 }
