@@ -1,10 +1,14 @@
 #include "mainwindow/ImageDecode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include <tiff.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -30,6 +34,33 @@ bool ImageSizeAccepted(long long width, long long height, ImageRefusal& refusal)
         refusal.height = height;
         return false;
     }
+    return true;
+}
+
+long long TiffDecodedLimit()
+{
+    const long long bytesPerPixel = 4 * 2;
+    const long long pixels = ImagePixelLimit();
+    return pixels > LLONG_MAX / bytesPerPixel ? LLONG_MAX : pixels * bytesPerPixel;
+}
+
+bool TiffPiecesApart(const std::vector<TiffByteRange>& pieces, long long fileSize)
+{
+    // Each piece's [begin, end) within the file; the empty ones left out.
+    const std::uint64_t size = fileSize > 0 ? static_cast<std::uint64_t>(fileSize) : 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    spans.reserve(pieces.size());
+    for (const TiffByteRange& piece : pieces)
+        if (piece.count > 0 && piece.offset < size)
+            spans.emplace_back(piece.offset, piece.offset + std::min(piece.count, size - piece.offset));
+    // Writers put the pieces in order, plane after plane; others are sorted
+    // first.
+    if (!std::is_sorted(spans.begin(), spans.end()))
+        std::sort(spans.begin(), spans.end());
+    // In order and apart so far, the previous span ends last.
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second)
+            return false;
     return true;
 }
 
@@ -69,13 +100,34 @@ bool InProcessHandlerReads(wxBitmapType type, const unsigned char* head, std::si
 // TIFF (libtiff 4.5 under wx's handler): only the first directory is read;
 // libtiff refuses a directory of implausibly many entries, follows no
 // directory loop and reads tag arrays from the file, so their cost is the
-// file's. Strips are cut to
-// the picture's height, so their decoding is linear in its pixels; a JPEG
-// strip or tile may not be larger than the strip or tile, libtiff stops
-// JPEG after 100 scans and limits libjpeg's memory. Tiles are not cut to
-// the picture: a 16 x 16 picture in one 16384 x 16384 tile of ZSTD data
-// costs 800 MB and seconds from 25 KB of file. So the tile grid may cover
-// at most four times the picture (or 2^24 pixels for a small one).
+// file's. Every strip or tile is decoded once, whole, with all its samples
+// (not only the colours the picture is made of), and strips are cut to the
+// picture's height: the work is the bytes the pieces decode to. What lets
+// a small file stand for far more work than any real picture of its size:
+// - Tiles are not cut to the picture: a 16 x 16 picture in one 16384 x
+//   16384 tile of ZSTD data costs 800 MB and seconds from 25 KB of file. So
+//   the tile grid may cover at most four times the picture (or 2^24 pixels
+//   for a small one).
+// - libtiff takes up to 65535 samples a pixel: an RGB picture of 2048 x
+//   2048 with that many, its strips inflating to 134 MB each, is 275 GB
+//   (23 s from 147 KB). So the pieces may decode to TiffDecodedLimit()
+//   bytes at most, what the largest picture the program opens needs with
+//   16-bit RGBA.
+// - Nothing in the format keeps strips or tiles from reading the same
+//   bytes: 2048 strips of a 16384 x 16384 picture all reading one 16384 x 8
+//   JPEG make 100 KB decode a quarter of a gigapixel (16 s). No writer of
+//   real pictures shares or overlaps their data, so such files are refused
+//   (libtiff reads a piece up to the file's end at most, so only that part
+//   counts).
+// - libtiff refuses a JPEG strip or tile larger than the strip or tile,
+//   except for the last strip, which may be taller (some writers encode it
+//   whole though the picture ends within it). Of a single scan libjpeg
+//   decodes the rows asked for, but a progressive frame is decoded whole
+//   before its first row, up to 100 scans (where libtiff stops): a 16384 x
+//   8 picture whose strip is a frame of 16384 x 65500 in 99 scans takes
+//   2 GB and 23 s from 1.5 KB. So the last strip's frame may be no taller
+//   than the picture (as every honest one is; a frame that is the whole
+//   picture may be padded to whole blocks of up to 32 rows).
 
 namespace {
 
@@ -242,6 +294,70 @@ bool TileGridAccepted(long long width, long long height, long long tileWidth, lo
     return false;
 }
 
+// Whether the strips or tiles of a TIFF picture decode to at most
+// TiffDecodedLimit() bytes; otherwise `refusal` says why.
+bool TiffSamplesAccepted(const TiffLayout& layout, ImageRefusal& refusal)
+{
+    // Tiles are decoded whole, strips down to the picture's last row only.
+    long long area = layout.width * layout.height;
+    if (layout.tileWidth > 0 && layout.tileHeight > 0)
+        area = (layout.width + layout.tileWidth - 1) / layout.tileWidth * layout.tileWidth *
+               ((layout.height + layout.tileHeight - 1) / layout.tileHeight * layout.tileHeight);
+    const long long bitsPerPixel = std::max(layout.samplesPerPixel, 1LL) * std::max(layout.bitsPerSample, 1LL);
+    const long long limitBits = TiffDecodedLimit() > LLONG_MAX / 8 ? LLONG_MAX : TiffDecodedLimit() * 8;
+    if (area <= limitBits / bitsPerPixel)
+        return true;
+    refusal.kind = ImageRefusal::TooManySamples;
+    refusal.width = layout.width;
+    refusal.height = layout.height;
+    refusal.samples = layout.samplesPerPixel;
+    return false;
+}
+
+// Whether the last strip of each plane libtiff decodes (the three colours
+// and alpha at most), if it is a JPEG frame, is no taller than the
+// picture; otherwise `refusal` says why.
+bool TiffJpegStripsAccepted(int fd, const TiffLayout& layout, ImageRefusal& refusal)
+{
+    if (layout.compression != COMPRESSION_JPEG || layout.tileWidth > 0 || layout.pieces.empty())
+        return true;
+    const std::size_t planes = layout.planarSeparate ? static_cast<std::size_t>(layout.samplesPerPixel) : 1;
+    const std::size_t perPlane = layout.pieces.size() / std::max<std::size_t>(planes, 1);
+    const long long tallest = (layout.height + 31) / 32 * 32;
+    for (std::size_t plane = 0; plane < std::min<std::size_t>(planes, 4) && perPlane > 0; ++plane) {
+        const TiffByteRange& last = layout.pieces[plane * perPlane + perPlane - 1];
+        long long frameWidth = 0, frameHeight = 0;
+        if (ReadJpegFrameAt(fd, last.offset, last.count, &frameWidth, &frameHeight) && frameHeight > tallest) {
+            refusal.kind = ImageRefusal::TallJpegStrip;
+            refusal.width = layout.width;
+            refusal.height = layout.height;
+            refusal.frameWidth = frameWidth;
+            refusal.frameHeight = frameHeight;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a TIFF file's first directory describes work in proportion to
+// its picture; otherwise `refusal` says why. True when the directory cannot
+// be read: the toolkit's handler then fails on it too.
+bool TiffAccepted(int fd, ImageRefusal& refusal)
+{
+    TiffLayout layout;
+    if (!ReadTiffLayout(fd, &layout))
+        return true;
+    if (!ImageSizeAccepted(layout.width, layout.height, refusal) ||
+        !TileGridAccepted(layout.width, layout.height, layout.tileWidth, layout.tileHeight, refusal) ||
+        !TiffSamplesAccepted(layout, refusal) || !TiffJpegStripsAccepted(fd, layout, refusal))
+        return false;
+    if (!TiffPiecesApart(layout.pieces, FileSize(fd))) {
+        refusal.kind = ImageRefusal::SharedTiffData;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -255,15 +371,15 @@ DecodeOutcome DecodeInProcess(int fd, wxBitmapType type, wxImage& image, ImageRe
     if (type == wxBITMAP_TYPE_JPEG)
         return DecodeJpeg(fd, image, refusal);
 
-    long long width = 0, height = 0, tileWidth = 0, tileHeight = 0;
-    const bool known = type == wxBITMAP_TYPE_PNG ? ReadPngSize(fd, &width, &height)
-                                                 : ReadTiffSize(fd, &width, &height, &tileWidth, &tileHeight);
-    if (known && !ImageSizeAccepted(width, height, refusal))
-        return DecodeRefused;
-    if (known && !TileGridAccepted(width, height, tileWidth, tileHeight, refusal))
-        return DecodeRefused;
-    if (type == wxBITMAP_TYPE_PNG && PngCompressedTextSize(fd, kPngTextLimit) > kPngTextLimit) {
-        refusal.kind = ImageRefusal::TooMuchText;
+    if (type == wxBITMAP_TYPE_PNG) {
+        long long width = 0, height = 0;
+        if (ReadPngSize(fd, &width, &height) && !ImageSizeAccepted(width, height, refusal))
+            return DecodeRefused;
+        if (PngCompressedTextSize(fd, kPngTextLimit) > kPngTextLimit) {
+            refusal.kind = ImageRefusal::TooMuchText;
+            return DecodeRefused;
+        }
+    } else if (!TiffAccepted(fd, refusal)) {
         return DecodeRefused;
     }
     FileStream file(fd);

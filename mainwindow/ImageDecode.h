@@ -7,10 +7,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include <wx/file.h>
 #include <wx/image.h>
 #include <wx/wfstream.h>
+
+#include "mainwindow/ImageHeader.h"
 
 // Why the program itself refused a file; the toolkit's own reasons are
 // logged as the toolkit logs them.
@@ -27,12 +30,22 @@ struct ImageRefusal {
         HugeTiles,    // a TIFF picture of `width` x `height` in far larger tiles
         XpmComments,  // an XPM file whose comments would take the decoder too long to remove
         XpmColourName, // an XPM colour name whose blanks would take the decoder too long to remove
+        TooManySamples, // a TIFF picture of `width` x `height` whose `samples` samples a pixel decode to
+                        // more than TiffDecodedLimit() bytes
+        SharedTiffData, // a TIFF file whose strips or tiles share bytes of the file
+        JpegDimension,  // a JPEG frame of `width` x `height`, within the pixel limit but wider or taller
+                        // than kJpegMaxDimension
+        TallJpegStrip,  // a TIFF picture of `width` x `height` whose last strip is a JPEG frame of
+                        // `frameWidth` x `frameHeight`, far taller than the picture
     };
     Kind kind = None;
     long long width = 0;
     long long height = 0;
     long long tileWidth = 0;
     long long tileHeight = 0;
+    long long samples = 0;
+    long long frameWidth = 0;
+    long long frameHeight = 0;
 };
 
 // The most bytes the compressed text chunks of a PNG file (and its colour
@@ -40,6 +53,16 @@ struct ImageRefusal {
 // 1000 such chunks, which wx's handler never uses: 8 GB from 8 MB of file.
 // Real pictures carry a few kilobytes, rarely a few megabytes.
 const long long kPngTextLimit = 64LL << 20;
+
+// The most bytes the strips or tiles of a TIFF picture may decode to: what
+// a picture of ImagePixelLimit() pixels needs at four samples of 16 bits
+// (RGBA at the deepest samples the toolkit's TIFF reader takes).
+long long TiffDecodedLimit();
+
+// Whether no two strips or tiles of a file of `fileSize` bytes share a
+// byte, each read from its range clipped to the file's end (an empty one
+// reads nothing).
+bool TiffPiecesApart(const std::vector<TiffByteRange>& pieces, long long fileSize);
 
 // Whether a w x h picture is within the pixel limit and one the toolkit's
 // images can hold.

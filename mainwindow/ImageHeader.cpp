@@ -1,6 +1,7 @@
 #include "mainwindow/ImageHeader.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -162,7 +163,11 @@ int TiffSilence(TIFF*, void*, const char*, const char*, va_list)
 
 } // namespace
 
-bool ReadTiffSize(int fd, long long* width, long long* height, long long* tileWidth, long long* tileHeight)
+namespace {
+
+// The first directory through libtiff, silently: the size, the tiles and
+// the samples, and the strips' or tiles' bytes when `pieces` is asked for.
+bool ReadTiffDirectory(int fd, TiffLayout* layout, bool pieces)
 {
     TiffSource source = {fd, 0, FileSize(fd)};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -177,21 +182,61 @@ bool ReadTiffSize(int fd, long long* width, long long* height, long long* tileWi
         return false;
     // The toolkit reads the first directory, the one just read.
     uint32_t w = 0, h = 0, tw = 0, th = 0;
+    uint16_t samples = 0, bits = 0, compression = 0, planar = 0;
     const bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1;
-    if (ok && TIFFIsTiled(tif)) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    if (ok && tiled) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    }
+    if (ok) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    }
+    layout->pieces.clear();
+    if (ok && pieces) {
+        // Both arrays are in the file (or padded by libtiff to at most a
+        // million entries), so this costs what reading the directory did.
+        const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+        layout->pieces.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            layout->pieces.push_back({TIFFGetStrileOffset(tif, i), TIFFGetStrileByteCount(tif, i)});
     }
     TIFFClose(tif);
     if (!ok)
         return false;
-    *width = w;
-    *height = h;
-    if (tileWidth)
-        *tileWidth = tw;
-    if (tileHeight)
-        *tileHeight = th;
+    layout->width = w;
+    layout->height = h;
+    layout->tileWidth = tw;
+    layout->tileHeight = th;
+    layout->samplesPerPixel = samples;
+    layout->bitsPerSample = bits;
+    layout->compression = compression;
+    layout->planarSeparate = planar == PLANARCONFIG_SEPARATE;
     return true;
+}
+
+} // namespace
+
+bool ReadTiffSize(int fd, long long* width, long long* height, long long* tileWidth, long long* tileHeight)
+{
+    TiffLayout layout;
+    if (!ReadTiffDirectory(fd, &layout, false))
+        return false;
+    *width = layout.width;
+    *height = layout.height;
+    if (tileWidth)
+        *tileWidth = layout.tileWidth;
+    if (tileHeight)
+        *tileHeight = layout.tileHeight;
+    return true;
+}
+
+bool ReadTiffLayout(int fd, TiffLayout* layout)
+{
+    return ReadTiffDirectory(fd, layout, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -212,6 +257,43 @@ long long Le32s(const unsigned char* p)
 }
 
 } // namespace
+
+bool ReadJpegFrameAt(int fd, std::uint64_t offset, std::uint64_t count, long long* width, long long* height)
+{
+    const std::uint64_t end = count > UINT64_MAX - offset ? UINT64_MAX : offset + count;
+    unsigned char b[9];
+    if (count < 2 || offset > static_cast<std::uint64_t>(LLONG_MAX) ||
+        ReadAt(fd, b, 2, static_cast<long long>(offset)) != 2 || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    // Marker after marker, each step at least a byte on, within the
+    // stream's bytes.
+    for (std::uint64_t at = offset + 2; at < end && at <= static_cast<std::uint64_t>(LLONG_MAX) - 9;) {
+        const long long got = ReadAt(fd, b, 9, static_cast<long long>(at));
+        if (got < 4 || b[0] != 0xFF)
+            return false;
+        const unsigned marker = b[1];
+        if (marker == 0xFF) { // fill byte
+            at += 1;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) // scan data or the end: no frame
+            return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (got < 9)
+                return false;
+            *height = (b[5] << 8) | b[6];
+            *width = (b[7] << 8) | b[8];
+            return true;
+        }
+        at += 2 + ((b[2] << 8) | b[3]);
+    }
+    return false;
+}
 
 bool ReadBmpSize(const unsigned char* head, std::size_t n, long long* width, long long* height)
 {

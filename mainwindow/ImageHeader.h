@@ -6,6 +6,8 @@
 #define PAIRVEX_IMAGEHEADER_H
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // Up to `n` bytes at `offset`: the count read (short only at the end of the
 // file), or -1 on an error.
@@ -28,6 +30,36 @@ bool IsTiffMagic(const unsigned char* head, std::size_t n);
 bool ReadPngSize(int fd, long long* width, long long* height);
 bool ReadTiffSize(int fd, long long* width, long long* height, long long* tileWidth = nullptr,
                   long long* tileHeight = nullptr);
+
+// The bytes of the file one strip or tile of a TIFF picture is decoded
+// from, as its directory gives them.
+struct TiffByteRange {
+    std::uint64_t offset;
+    std::uint64_t count;
+};
+
+// What the first directory of a TIFF file (the one the toolkit decodes)
+// says about the work of decoding it, as libtiff reads it: the arrays with
+// the corrections libtiff makes to them.
+struct TiffLayout {
+    long long width = 0;
+    long long height = 0;
+    long long tileWidth = 0; // 0 x 0 for a picture stored in strips
+    long long tileHeight = 0;
+    long long samplesPerPixel = 0;
+    long long bitsPerSample = 0;
+    long long compression = 0;
+    bool planarSeparate = false;
+    std::vector<TiffByteRange> pieces; // every strip or tile, plane after plane
+};
+
+// False when the directory cannot be read.
+bool ReadTiffLayout(int fd, TiffLayout* layout);
+
+// The frame's size from the markers of a JPEG stream within the file
+// (`count` bytes at `offset`, such as a TIFF strip): false when the stream
+// holds no frame header there.
+bool ReadJpegFrameAt(int fd, std::uint64_t offset, std::uint64_t count, long long* width, long long* height);
 
 // The size from the fixed fields of the first bytes `head` (`n` of them):
 // false when they are not such a header.

@@ -62,6 +62,25 @@ wxString RefusalText(const wxString& name, const ImageRefusal& refusal)
         return wxString::Format(Cz("Obraz XPM v souboru „%s“ má název barvy s tolika mezerami, že by jeho čtení trvalo "
                                    "nepřiměřeně dlouho; takový název žádný skutečný obraz nemá, a proto nebyl otevřen."),
                                 name);
+    case ImageRefusal::TooManySamples:
+        return wxString::Format(Cz("Obraz v souboru „%s“ má %lld x %lld bodů po %lld vzorcích (kanálech); jeho "
+                                   "dekódování by dalo víc než %lld MB dat, víc, než potřebuje kterýkoli snímek, "
+                                   "který program otevře, a proto nebyl otevřen."),
+                                name, refusal.width, refusal.height, refusal.samples, TiffDecodedLimit() >> 20);
+    case ImageRefusal::SharedTiffData:
+        return wxString::Format(Cz("Obraz TIFF v souboru „%s“ má pruhy nebo dlaždice, jejichž data se v souboru "
+                                   "překrývají, takže by se tatáž data dekódovala mnohokrát; takový soubor žádný "
+                                   "skutečný program nezapíše, a proto nebyl otevřen."),
+                                name);
+    case ImageRefusal::JpegDimension:
+        return wxString::Format(Cz("Obraz JPEG v souboru „%s“ má %lld x %lld bodů; knihovna pro JPEG dekóduje jen "
+                                   "obrazy široké i vysoké nejvýš %lld bodů, a proto nebyl otevřen."),
+                                name, refusal.width, refusal.height, kJpegMaxDimension);
+    case ImageRefusal::TallJpegStrip:
+        return wxString::Format(Cz("Obraz v souboru „%s“ má %lld x %lld bodů, ale jeho poslední pruh je obraz JPEG o "
+                                   "%lld x %lld bodech, mnohem vyšší, než obraz potřebuje; takový soubor žádný "
+                                   "skutečný program nezapíše, a proto nebyl otevřen."),
+                                name, refusal.width, refusal.height, refusal.frameWidth, refusal.frameHeight);
     case ImageRefusal::None:
         break;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -68,20 +69,28 @@ void JpegTerm(j_decompress_ptr)
 {
 }
 
+static_assert(kJpegMaxDimension == JPEG_MAX_DIMENSION, "libjpeg's largest frame");
+
 // What libjpeg's error exit jumps back to, and whether it was the scan
-// count that stopped the decoder.
+// count or the frame's size that stopped the decoder.
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     bool tooManyScans;
+    bool frameTooLarge;
 };
 
 void JpegErrorExit(j_common_ptr cinfo)
 {
     JpegError* error = reinterpret_cast<JpegError*>(cinfo->err);
+    // Raised only once the frame header is read (at the first scan), so the
+    // frame's size is known.
+    if (cinfo->is_decompressor && error->manager.msg_code == JERR_IMAGE_TOO_BIG)
+        error->frameTooLarge = true;
     // libjpeg's own reason goes out as the toolkit's handler lets it; a
-    // stop for too many scans is the program's, told by its refusal.
-    if (!error->tooManyScans)
+    // stop for too many scans or too large a frame is the program's, told
+    // by its refusal.
+    if (!error->tooManyScans && !error->frameTooLarge)
         (*cinfo->err->output_message)(cinfo);
     std::longjmp(error->jump, 1);
 }
@@ -122,6 +131,7 @@ void PrepareReader(JpegReader& reader, bool quiet)
     if (quiet)
         reader.error.manager.output_message = JpegSilence;
     reader.error.tooManyScans = false;
+    reader.error.frameTooLarge = false;
 }
 
 // Creates the decompressor over `fd`, counting its scans.
@@ -242,11 +252,13 @@ bool ReadJpegSize(int fd, long long* width, long long* height)
     volatile bool ok = false;
     if (setjmp(reader->error.jump) == 0) {
         StartReader(*reader, fd);
-        if (jpeg_read_header(&reader->cinfo, TRUE) == JPEG_HEADER_OK) {
-            *width = reader->cinfo.image_width;
-            *height = reader->cinfo.image_height;
-            ok = true;
-        }
+        ok = jpeg_read_header(&reader->cinfo, TRUE) == JPEG_HEADER_OK;
+    } else {
+        ok = reader->error.frameTooLarge;
+    }
+    if (ok) {
+        *width = reader->cinfo.image_width;
+        *height = reader->cinfo.image_height;
     }
     jpeg_destroy_decompress(&reader->cinfo);
     return ok;
@@ -264,6 +276,16 @@ DecodeOutcome DecodeJpeg(int fd, wxImage& image, ImageRefusal& refusal)
         outcome = step == JpegPixels ? DecodeDone : step == JpegRefused ? DecodeRefused : DecodeFailed;
     } else if (reader->error.tooManyScans) {
         refusal.kind = ImageRefusal::TooManyScans;
+        outcome = DecodeRefused;
+    } else if (reader->error.frameTooLarge) {
+        // Named by its size: beyond the pixel limit, as any picture that
+        // large, or else beyond what libjpeg decodes.
+        const long long width = reader->cinfo.image_width, height = reader->cinfo.image_height;
+        if (ImageSizeAccepted(width, height, refusal)) {
+            refusal.kind = ImageRefusal::JpegDimension;
+            refusal.width = width;
+            refusal.height = height;
+        }
         outcome = DecodeRefused;
     } else {
         wxLogError(_("JPEG: Couldn't load - file is probably corrupted."));

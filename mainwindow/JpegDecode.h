@@ -21,17 +21,23 @@
 // the work stays within 100 such passes.
 const int kJpegScanLimit = 100;
 
-// The frame's size as the header gives it, read silently: false when the
-// header cannot be read.
+// The widest and tallest frame libjpeg decodes (its JPEG_MAX_DIMENSION); it
+// refuses larger ones as it reads the header, with a message that would
+// call the file corrupted.
+const long long kJpegMaxDimension = 65500;
+
+// The frame's size as the header gives it, read silently (also for a frame
+// wider or taller than kJpegMaxDimension): false when the header cannot be
+// read.
 bool ReadJpegSize(int fd, long long* width, long long* height);
 
 // Decodes the JPEG file open on `fd` as the toolkit's JPEG handler loads it
 // through wxImage::LoadFile: the same pixels (CMYK and YCCK converted as it
 // converts them), the resolution options of the JFIF header, the type, and
 // on a failure the same error line. The size in the header is checked
-// first. DecodeRefused, with `refusal` set, for a picture too large or with
-// too many scans; DecodeFailed when libjpeg failed; `image` changes only on
-// DecodeDone.
+// first. DecodeRefused, with `refusal` set, for a picture too large (by the
+// pixel limit or kJpegMaxDimension) or with too many scans; DecodeFailed
+// when libjpeg failed; `image` changes only on DecodeDone.
 DecodeOutcome DecodeJpeg(int fd, wxImage& image, ImageRefusal& refusal);
 
 #endif

@@ -1,19 +1,25 @@
 // JPEG files made in memory with libjpeg, of the kinds the toolkit does not
 // write (greyscale, progressive, CMYK, restart markers, ...), and files cut
 // and put together from their segments: a frame claiming another size, one
-// scan repeated many times. Used by the tests and the benchmarks; needs
-// neither a window nor the test framework.
+// scan repeated many times. Also TIFF files laid out byte by byte, with
+// JPEG strips among them, in layouts libtiff's writer never makes. Used by
+// the tests and the benchmarks; needs neither a window nor the test
+// framework.
 #ifndef PAIRVEX_JPEGFIXTURE_H
 #define PAIRVEX_JPEGFIXTURE_H
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 // Settings made after jpeg_set_defaults(), before the compression starts.
 using JpegSetup = std::function<void(jpeg_compress_struct&)>;
@@ -141,6 +147,114 @@ inline std::string JpegRepeatingAScan(unsigned w, unsigned h, int scans, const s
     if (end)
         bytes += "\xff\xd9";
     return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// TIFF laid out byte by byte
+// ---------------------------------------------------------------------------
+
+// One field of a TIFF directory: SHORT (3) or LONG (4) values.
+struct TiffField {
+    unsigned tag;
+    unsigned type;
+    std::vector<std::uint32_t> values;
+};
+
+inline TiffField TiffShort(unsigned tag, std::vector<std::uint32_t> values)
+{
+    return {tag, 3, std::move(values)};
+}
+
+inline TiffField TiffLong(unsigned tag, std::vector<std::uint32_t> values)
+{
+    return {tag, 4, std::move(values)};
+}
+
+// Where RawTiff puts its data: right after the header.
+const std::uint32_t kTiffDataStart = 8;
+
+// A little-endian TIFF: the header, `data` from kTiffDataStart on, then the
+// only directory with `fields` in the order of their tags, and the values
+// that do not fit in an entry after it.
+inline std::string RawTiff(std::vector<TiffField> fields, const std::string& data)
+{
+    auto le16 = [](std::string& s, std::uint32_t v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto le32 = [&le16](std::string& s, std::uint32_t v) {
+        le16(s, v & 0xFFFF);
+        le16(s, v >> 16);
+    };
+    std::sort(fields.begin(), fields.end(), [](const TiffField& a, const TiffField& b) { return a.tag < b.tag; });
+    std::string bytes("II*\0", 4);
+    const std::size_t directory = (kTiffDataStart + data.size() + 1) / 2 * 2;
+    le32(bytes, static_cast<std::uint32_t>(directory));
+    bytes += data;
+    bytes.resize(directory, '\0');
+    std::size_t outside = directory + 2 + 12 * fields.size() + 4;
+    std::string entries, values;
+    le16(entries, static_cast<std::uint32_t>(fields.size()));
+    for (const TiffField& f : fields) {
+        std::string packed;
+        for (std::uint32_t v : f.values)
+            f.type == 3 ? le16(packed, v) : le32(packed, v);
+        le16(entries, f.tag);
+        le16(entries, f.type);
+        le32(entries, static_cast<std::uint32_t>(f.values.size()));
+        if (packed.size() <= 4) {
+            packed.resize(4, '\0');
+            entries += packed;
+        } else {
+            le32(entries, static_cast<std::uint32_t>(outside));
+            values += packed;
+            outside += packed.size();
+        }
+    }
+    le32(entries, 0);
+    return bytes + entries + values;
+}
+
+// A w x h TIFF of `samples` 8-bit samples a pixel in strips of
+// `rowsPerStrip` rows (tiles of `tile` x `tile` when `tile` is not 0)
+// that all hold the same bytes, `block`, stored once.
+inline std::string TiffSharingOneBlock(unsigned w, unsigned h, unsigned samples, unsigned compression,
+                                       unsigned photometric, unsigned rowsPerStrip, unsigned tile,
+                                       const std::string& block)
+{
+    const std::size_t pieces =
+        tile ? static_cast<std::size_t>((w + tile - 1) / tile) * ((h + tile - 1) / tile)
+             : (h + rowsPerStrip - 1) / rowsPerStrip;
+    const std::vector<std::uint32_t> offsets(pieces, kTiffDataStart);
+    const std::vector<std::uint32_t> counts(pieces, static_cast<std::uint32_t>(block.size()));
+    std::vector<TiffField> fields = {
+        TiffLong(256, {w}),           TiffLong(257, {h}),           TiffShort(258, {8}),
+        TiffShort(259, {compression}), TiffShort(262, {photometric}), TiffShort(277, {samples}),
+    };
+    if (tile) {
+        fields.push_back(TiffLong(322, {tile}));
+        fields.push_back(TiffLong(323, {tile}));
+        fields.push_back(TiffLong(324, offsets));
+        fields.push_back(TiffLong(325, counts));
+    } else {
+        fields.push_back(TiffLong(273, offsets));
+        fields.push_back(TiffLong(278, {rowsPerStrip}));
+        fields.push_back(TiffLong(279, counts));
+    }
+    return RawTiff(fields, block);
+}
+
+// `n` bytes of zeros in a zlib stream, as TIFF's Deflate compression
+// stores them.
+inline std::string DeflatedZeros(std::size_t n)
+{
+    const std::string zeros(n, '\0');
+    uLongf size = compressBound(static_cast<uLong>(n));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+              static_cast<uLong>(n), 9);
+    out.resize(size);
+    return out;
 }
 
 #endif

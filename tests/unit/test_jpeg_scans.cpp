@@ -1,11 +1,16 @@
 // JPEG files and their scans: real progressive pictures open with the
 // toolkit's pixels; a file with more scans than the limit is refused with
 // that reason, and the decoder stops as it reaches the limit rather than
-// working through the rest of the file.
+// working through the rest of the file. Also frames larger than libjpeg
+// decodes, refused by their size rather than as corrupted files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <wx/log.h>
 
@@ -150,6 +155,117 @@ TEST(JpegScans, TheDecoderStopsAtTheLimitNotAfterTheFile)
         // Past the limit it is not reached.
         ASSERT_TRUE(WriteFileBytes(name, JpegRepeatingAScan(64, 64, kJpegScanLimit + 1, c.tail, c.end)));
         ExpectRefusedForScans(name, wxBITMAP_TYPE_JPEG);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Frames larger than libjpeg decodes
+// ---------------------------------------------------------------------------
+
+// What the process writes to its standard error while it lives, where
+// libjpeg's default error manager writes its messages.
+class StderrCapture {
+public:
+    StderrCapture() : m_file(std::tmpfile())
+    {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        dup2(fileno(m_file), 2);
+    }
+    ~StderrCapture()
+    {
+        Restore();
+        std::fclose(m_file);
+    }
+    std::string Text()
+    {
+        Restore();
+        std::string text;
+        std::rewind(m_file);
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0)
+            text.append(buffer, n);
+        return text;
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        m_saved = -1;
+    }
+    std::FILE* m_file;
+    int m_saved = -1;
+};
+
+TEST(JpegFrame, LargerThanLibjpegDecodesIsRefusedNamingItsSize)
+{
+    TestFolder folder;
+    const std::string tooLarge = "víc než " + std::to_string(kDefaultImagePixelLimit / 1000000) + " milionů bodů";
+    const std::string beyondLibjpeg = "nejvýš " + std::to_string(kJpegMaxDimension) + " bodů";
+    const struct {
+        unsigned w, h;
+        ImageRefusal::Kind kind;
+        const std::string& said;
+    } cases[] = {
+        {65535, 65535, ImageRefusal::TooLarge, tooLarge},
+        // Beyond libjpeg's largest in one dimension only, and beyond the
+        // pixel limit.
+        {65501, 5000, ImageRefusal::TooLarge, tooLarge},
+        {5000, 65501, ImageRefusal::TooLarge, tooLarge},
+        // Within the pixel limit, but still too wide or too tall for libjpeg.
+        {65501, 16, ImageRefusal::JpegDimension, beyondLibjpeg},
+        {16, 65535, ImageRefusal::JpegDimension, beyondLibjpeg},
+    };
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.w) + " x " + std::to_string(c.h);
+        SCOPED_TRACE(size);
+        const wxString name = folder.File("frame.jpg");
+        ASSERT_TRUE(WriteFileBytes(name, JpegClaimingSize(EncodeJpeg(16, 16, 3, JCS_RGB), c.w, c.h)));
+
+        const int fd = open(name.fn_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        long long w = 0, h = 0;
+        EXPECT_TRUE(ReadJpegSize(fd, &w, &h));
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        ImageRefusal refusal;
+        wxImage image;
+        StderrCapture err;
+        EXPECT_EQ(DecodeJpeg(fd, image, refusal), DecodeRefused);
+        close(fd);
+        EXPECT_EQ(refusal.kind, c.kind);
+        EXPECT_EQ(refusal.width, c.w);
+        EXPECT_EQ(refusal.height, c.h);
+
+        for (wxBitmapType type : {wxBITMAP_TYPE_ANY, wxBITMAP_TYPE_JPEG}) {
+            LogCapture log;
+            wxImage opened(3, 2);
+            EXPECT_FALSE(LoadImageFile(name, type, opened));
+            EXPECT_EQ(opened.GetWidth(), 3);
+            EXPECT_TRUE(log.Holds("má " + size + " bodů")) << log.Text();
+            EXPECT_TRUE(log.Holds(c.said)) << log.Text();
+            EXPECT_FALSE(log.Holds(kCorrupted)) << log.Text();
+        }
+        // Nor did libjpeg say its own words.
+        EXPECT_EQ(err.Text(), "");
+    }
+}
+
+TEST(JpegFrame, LibjpegsLargestFrameStillOpens)
+{
+    TestFolder folder;
+    for (long long w : {kJpegMaxDimension - 1, kJpegMaxDimension}) {
+        SCOPED_TRACE(w);
+        const wxString name = folder.File("wide.jpg");
+        const std::string bytes = JpegClaimingSize(EncodeJpeg(16, 16, 3, JCS_RGB), static_cast<unsigned>(w), 16);
+        ASSERT_TRUE(WriteFileBytes(name, bytes));
+        ExpectSameAsToolkit(name, wxBITMAP_TYPE_ANY);
     }
 }
 
