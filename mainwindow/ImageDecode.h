@@ -25,7 +25,7 @@ struct ImageRefusal {
         TimedOut,     // the decoder was stopped after its time
         Damaged,      // the decoder crashed or failed an assertion
         NoResources,  // no process or pipe could be made for the decoder
-        TooManyScans, // a JPEG file with more scans than kJpegScanLimit
+        TooManyScans, // a JPEG frame of `width` x `height` with more scans than JpegScanLimit() allows
         TooMuchText,  // a PNG file with more compressed text than kPngTextLimit
         HugeTiles,    // a TIFF picture of `width` x `height` in far larger tiles
         XpmComments,  // an XPM file whose comments would take the decoder too long to remove

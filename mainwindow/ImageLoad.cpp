@@ -44,7 +44,7 @@ wxString RefusalText(const wxString& name, const ImageRefusal& refusal)
     case ImageRefusal::TooManyScans:
         return wxString::Format(Cz("Obraz v souboru „%s“ má víc než %d průchodů (skenů JPEG); tolik jich žádný "
                                    "skutečný snímek nemá, a proto nebyl otevřen."),
-                                name, kJpegScanLimit);
+                                name, JpegScanLimit(refusal.width, refusal.height));
     case ImageRefusal::TooMuchText:
         return wxString::Format(Cz("Soubor „%s“ nese víc než %lld MB komprimovaného textu (popisků obrazu); tolik ho "
                                    "žádný skutečný snímek nemá, a proto nebyl otevřen."),

@@ -1,5 +1,7 @@
 #include "mainwindow/JpegDecode.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <wx/log.h>
 
 #include "mainwindow/ImageHeader.h"
+#include "mainwindow/ImageLoad.h"
 #include "mainwindow/ImageOps.h"
 
 namespace {
@@ -104,7 +107,8 @@ void JpegSilence(j_common_ptr)
 // header, before any of the scan is decoded.
 void JpegCountScans(j_common_ptr cinfo)
 {
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kJpegScanLimit) {
+    const j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->input_scan_number > JpegScanLimit(decompress->image_width, decompress->image_height)) {
         reinterpret_cast<JpegError*>(cinfo->err)->tooManyScans = true;
         (*cinfo->err->error_exit)(cinfo);
     }
@@ -245,6 +249,14 @@ JpegStep RunDecoder(JpegReader& reader, int fd, wxImage& out, ImageRefusal& refu
 // Size and picture
 // ---------------------------------------------------------------------------
 
+int JpegScanLimit(long long width, long long height)
+{
+    const long long pixels = std::max(1LL, width) * std::max(1LL, height);
+    const long long limit = std::min(ImagePixelLimit(), LLONG_MAX / kJpegScansAtTheLimit);
+    const long long allowed = kJpegScansAtTheLimit * limit / pixels;
+    return static_cast<int>(std::max<long long>(kJpegScansAtTheLimit, std::min<long long>(allowed, kJpegScanLimit)));
+}
+
 bool ReadJpegSize(int fd, long long* width, long long* height)
 {
     std::unique_ptr<JpegReader> reader(new JpegReader);
@@ -276,6 +288,8 @@ DecodeOutcome DecodeJpeg(int fd, wxImage& image, ImageRefusal& refusal)
         outcome = step == JpegPixels ? DecodeDone : step == JpegRefused ? DecodeRefused : DecodeFailed;
     } else if (reader->error.tooManyScans) {
         refusal.kind = ImageRefusal::TooManyScans;
+        refusal.width = reader->cinfo.image_width;
+        refusal.height = reader->cinfo.image_height;
         outcome = DecodeRefused;
     } else if (reader->error.frameTooLarge) {
         // Named by its size: beyond the pixel limit, as any picture that

@@ -21,6 +21,16 @@
 // the work stays within 100 such passes.
 const int kJpegScanLimit = 100;
 
+// A large frame may have fewer: its scans may cost no more passes than
+// kJpegScansAtTheLimit over a frame of the pixel limit, what a real CMYK
+// photograph of that size needs. (100 empty scans over 16384 x 16384 take
+// half a minute from a kilobyte of file.) A frame of 48 megapixels still
+// has the whole kJpegScanLimit.
+const int kJpegScansAtTheLimit = 18;
+
+// The most scans a frame of `width` x `height` may have.
+int JpegScanLimit(long long width, long long height);
+
 // The widest and tallest frame libjpeg decodes (its JPEG_MAX_DIMENSION); it
 // refuses larger ones as it reads the header, with a message that would
 // call the file corrupted.

@@ -14,6 +14,15 @@
 
 #include "mainwindow/ImageLoad.h"
 
+// The pixel limit for the length of a test.
+class PixelLimit {
+public:
+    explicit PixelLimit(long long pixels) { SetImagePixelLimit(pixels); }
+    ~PixelLimit() { SetImagePixelLimit(kDefaultImagePixelLimit); }
+    PixelLimit(const PixelLimit&) = delete;
+    PixelLimit& operator=(const PixelLimit&) = delete;
+};
+
 // Our load against the toolkit's own LoadFile of the same valid file.
 inline void ExpectSameAsToolkit(const wxString& name, wxBitmapType type = wxBITMAP_TYPE_ANY)
 {

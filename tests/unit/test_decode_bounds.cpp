@@ -230,13 +230,6 @@ ImageRefusal::Kind RefusalOf(const wxString& name)
     return refusal.kind;
 }
 
-// The pixel limit for the length of a test.
-class PixelLimit {
-public:
-    explicit PixelLimit(long long pixels) { SetImagePixelLimit(pixels); }
-    ~PixelLimit() { SetImagePixelLimit(kDefaultImagePixelLimit); }
-};
-
 // A TIFF as libtiff's writer makes it: `samples` samples of `bits` bits a
 // pixel (grey, or RGB and then alpha and unspecified extra samples), in
 // strips of 16 rows or in `tile` x `tile` tiles.

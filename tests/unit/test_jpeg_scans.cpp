@@ -23,7 +23,11 @@
 
 namespace {
 
-const std::string kScanReason = "víc než " + std::to_string(kJpegScanLimit) + " průchodů";
+// The refusal's words for a frame allowed `limit` scans.
+std::string ScanReason(int limit)
+{
+    return "víc než " + std::to_string(limit) + " průchodů";
+}
 const char kCorrupted[] = "JPEG: Couldn't load - file is probably corrupted.";
 
 int ScanCount(const std::string& bytes)
@@ -35,14 +39,14 @@ int ScanCount(const std::string& bytes)
 }
 
 // Opening fails for too many scans, saying so, and leaves the picture alone.
-void ExpectRefusedForScans(const wxString& name, wxBitmapType type)
+void ExpectRefusedForScans(const wxString& name, wxBitmapType type, int limit = kJpegScanLimit)
 {
     LogCapture log;
     wxImage image(3, 2);
     const unsigned char* before = image.GetData();
     EXPECT_FALSE(LoadImageFile(name, type, image));
     EXPECT_EQ(image.GetData(), before);
-    EXPECT_TRUE(log.Holds(kScanReason)) << log.Text();
+    EXPECT_TRUE(log.Holds(ScanReason(limit))) << log.Text();
     EXPECT_TRUE(log.Holds("Failed to load image from file")) << log.Text();
     // The program's reason, not a decoder's failure.
     EXPECT_FALSE(log.Holds(kCorrupted)) << log.Text();
@@ -103,10 +107,48 @@ TEST(JpegScans, MoreScansThanTheLimitAreRefusedNamingTheReason)
         ASSERT_EQ(ScanCount(bytes), c.scans);
         const wxString name = folder.File("scans.jpg");
         ASSERT_TRUE(WriteFileBytes(name, bytes));
-        ExpectRefusedForScans(name, wxBITMAP_TYPE_ANY);
+        const int limit = JpegScanLimit(c.w, c.h);
+        ExpectRefusedForScans(name, wxBITMAP_TYPE_ANY, limit);
         // The stereo names ask for JPEG by its type.
-        ExpectRefusedForScans(name, wxBITMAP_TYPE_JPEG);
+        ExpectRefusedForScans(name, wxBITMAP_TYPE_JPEG, limit);
     }
+}
+
+// Every scan is a pass over the whole frame: a large frame is allowed as
+// many passes as a real photograph at the pixel limit needs, and no more.
+TEST(JpegScans, ALargeFrameIsAllowedTheScansOfARealPhotographOfItsSize)
+{
+    const long long limit = kDefaultImagePixelLimit;
+    const struct {
+        long long w, h;
+        int scans;
+    } cases[] = {
+        {64, 64, kJpegScanLimit},
+        {6000, 8000, kJpegScanLimit}, // 48 megapixels
+        {8192, 8192, 72},
+        {16384, 16384, kJpegScansAtTheLimit},
+        {limit, 1, kJpegScansAtTheLimit},
+        {65535, 65535, kJpegScansAtTheLimit}, // beyond the pixel limit, refused anyway
+        {0, 0, kJpegScanLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        EXPECT_EQ(JpegScanLimit(c.w, c.h), c.scans);
+    }
+
+    // The same rule under a lower pixel limit, with files small enough to
+    // decode here: a frame at that limit opens with its scans, and is
+    // refused at one more.
+    const PixelLimit lower(1 << 20);
+    TestFolder folder;
+    const wxString name = folder.File("large.jpg");
+    ASSERT_TRUE(WriteFileBytes(name, JpegRepeatingAScan(1024, 1024, kJpegScansAtTheLimit)));
+    ExpectSameAsToolkit(name, wxBITMAP_TYPE_ANY);
+    ASSERT_TRUE(WriteFileBytes(name, JpegRepeatingAScan(1024, 1024, kJpegScansAtTheLimit + 1)));
+    ExpectRefusedForScans(name, wxBITMAP_TYPE_JPEG, kJpegScansAtTheLimit);
+    // A smaller frame keeps more.
+    ASSERT_TRUE(WriteFileBytes(name, JpegRepeatingAScan(512, 256, 4 * kJpegScansAtTheLimit)));
+    ExpectSameAsToolkit(name, wxBITMAP_TYPE_ANY);
 }
 
 TEST(JpegScans, TheLimitItselfIsAllowed)
