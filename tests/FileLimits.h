@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <linux/fuse.h>
 #include <linux/loop.h>
 #include <sched.h>
@@ -595,6 +597,11 @@ public:
     {
         if (m_mounted)
             umount2(path.fn_str(), MNT_DETACH);
+        // A detached disk lives on while anything still holds it (a folder
+        // the toolkit watches, say), and its server would wait for requests
+        // that never come: it is told to stop, and closing the device ends
+        // the connection for whatever still holds it.
+        m_stop = true;
         if (m_server.joinable())
             m_server.join();
         if (m_device >= 0)
@@ -664,7 +671,15 @@ private:
     void Serve()
     {
         std::vector<char> buffer(1 << 20);
-        for (;;) {
+        while (!m_stop) {
+            pollfd ready = {m_device, POLLIN, 0};
+            const int events = poll(&ready, 1, 50);
+            if (events < 0 && errno != EINTR)
+                return;
+            if (events <= 0)
+                continue;
+            if (!(ready.revents & POLLIN))
+                return; // unmounted
             const ssize_t n = read(m_device, buffer.data(), buffer.size());
             if (n < 0 && (errno == EINTR || errno == ENOENT))
                 continue; // interrupted, or a request taken back
@@ -866,6 +881,7 @@ private:
     DiskFaults m_faults;
     size_t m_written = 0;
     int m_device = -1;
+    std::atomic<bool> m_stop{false};
     bool m_mounted = false;
     std::string m_why;
     std::thread m_server;
