@@ -141,6 +141,14 @@ void About::OnPlacingTick(wxTimerEvent&)
     if (!IsActive())
         return;
     const wxRect own = AreaOnScreen(this);
+    // Until GTK has laid the box out, its area is a placeholder of a pixel or
+    // two, and on a busy machine the window manager may activate the box
+    // before that: centring the placeholder would put the box's corner on
+    // the main window's centre. An area that cannot hold the box's button is
+    // not the box yet.
+    const wxSize button = WxButton1->GetSize();
+    if (own.width < button.x || own.height < button.y)
+        return;
     // After a move, the window manager's answer comes first; until then the
     // X server still has the old place.
     if (m_moveAwaited && own == m_seen)

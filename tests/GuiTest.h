@@ -129,11 +129,14 @@ protected:
         if (m_filter >= 0)
             dlg->SetFilterIndex(m_filter);
         dlg->SetPath(m_path);
+        // About 70 ms here; far longer on a loaded machine.
         wxStopWatch sw;
-        while (dlg->GetPath().empty() && sw.Time() < 5000) {
+        while (dlg->GetPath().empty() && sw.Time() < 30000) {
             wxTheApp->Yield(true);
             wxMilliSleep(2);
         }
+        if (dlg->GetPath().empty())
+            ADD_FAILURE() << "the file dialog never took the path " << m_path.utf8_str().data();
         return wxID_OK;
     }
 

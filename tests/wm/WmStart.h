@@ -25,7 +25,8 @@ inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 30000)
 
 // Starts the program as the application object does, and waits until the
 // window manager has maximised the main window over the work area and a
-// paint has laid it out at that size. Null if it never got there.
+// paint has laid it out at that size. Null, with a failure saying where it
+// stopped, if it never got there.
 inline _PairvexFrm* StartMaximised()
 {
     if (!wxGetApp().OnInit())
@@ -35,12 +36,18 @@ inline _PairvexFrm* StartMaximised()
         return nullptr;
     const wxSize screen = wxDisplay(frame).GetClientArea().GetSize();
     // The state comes first, the size after it.
-    if (!WaitFor([&] { return frame->IsMaximized() && frame->GetSize() == screen; }))
+    if (!WaitFor([&] { return frame->IsMaximized() && frame->GetSize() == screen; })) {
+        ADD_FAILURE() << "the window manager never maximised the main window over the work area ("
+                      << frame->GetSize().x << "x" << frame->GetSize().y << ", maximised "
+                      << frame->IsMaximized() << ", work area " << screen.x << "x" << screen.y << ")";
         return nullptr;
+    }
     PaintCounter paints(frame);
     frame->Refresh();
-    if (!WaitFor([&] { return paints.count > 0; }))
+    if (!WaitFor([&] { return paints.count > 0; })) {
+        ADD_FAILURE() << "the maximised main window was never painted";
         return nullptr;
+    }
     Pump(50);
     return frame;
 }

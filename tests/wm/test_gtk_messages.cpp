@@ -10,6 +10,7 @@
 #include "ExpectExtra.h"
 #include "ExtraTools.h"
 #include "GuiTest.h"
+#include "WmStart.h"
 #include "dialogs/About.h"
 #include "dialogs/Spextra.h"
 
@@ -105,11 +106,8 @@ TEST(GtkMessages, NoneFromTheStartThePairCreateAndEveryDialog)
     ASSERT_TRUE(wxGetApp().OnInit());
     _PairvexFrm* frame = dynamic_cast<_PairvexFrm*>(wxGetApp().GetTopWindow());
     ASSERT_NE(frame, nullptr);
-    wxStopWatch sw;
-    while (!frame->IsMaximized() && sw.Time() < 5000)
-        Pump(20);
+    EXPECT_TRUE(WaitFor([&] { return frame->IsMaximized(); })) << "the window manager never maximised the main window";
     Pump(300);
-    EXPECT_TRUE(frame->IsMaximized());
 
     // A pair, and the 3D image.
     wxTEST_DIALOG(Click(frame->WxButton1), ExpectFileDialog(dir.File(wxT("left0001.png"))));

@@ -14,6 +14,7 @@
 #include "ExpectExtra.h"
 #include "ExtraTools.h"
 #include "GuiTest.h"
+#include "WmStart.h"
 #include "dialogs/About.h"
 #include "dialogs/Batch.h"
 #include "dialogs/Spextra.h"
@@ -42,11 +43,10 @@ private:
 
 void WaitUntilActive(wxTopLevelWindow* window)
 {
-    wxStopWatch sw;
-    while (!window->IsActive() && sw.Time() < 5000)
-        Pump(20);
+    ASSERT_TRUE(WaitFor([&] { return window->IsActive(); }))
+        << "the window manager never activated \"" << Utf8(window->GetTitle()) << "\"";
     Pump(100);
-    ASSERT_TRUE(window->IsActive());
+    ASSERT_TRUE(window->IsActive()) << "\"" << Utf8(window->GetTitle()) << "\" lost the focus again";
 }
 
 std::string FocusName(wxWindow* dialog)
