@@ -1,5 +1,6 @@
 #include "mainwindow/ImageLoad.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 
@@ -9,6 +10,7 @@
 #include <wx/log.h>
 
 #include "mainwindow/Czech.h"
+#include "mainwindow/DecoderLog.h"
 #include "mainwindow/ImageDecode.h"
 #include "mainwindow/ImageHeader.h"
 #include "mainwindow/IsolatedDecode.h"
@@ -92,6 +94,19 @@ wxString NotAFileText(const wxString& name)
     return wxString::Format(Cz("„%s“ není soubor, ale složka, roura nebo zařízení; obraz z něj nelze otevřít."), name);
 }
 
+wxString CannotOpenText(const wxString& name)
+{
+    return wxString::Format(Cz("Soubor „%s“ nelze otevřít."), name);
+}
+
+// A decoder gave up on the file, saying why in its own words.
+wxString NotDecodedText(const wxString& name)
+{
+    return wxString::Format(Cz("Obraz ze souboru „%s“ se nepodařilo otevřít: soubor je poškozený, nebo jeho formát "
+                               "program nezná."),
+                            name);
+}
+
 // ---------------------------------------------------------------------------
 // The whole open
 // ---------------------------------------------------------------------------
@@ -156,31 +171,47 @@ bool LoadFromDescriptor(int fd, wxBitmapType type, wxImage& image, ImageRefusal&
 
 bool LoadImageFile(const wxString& name, wxBitmapType type, wxImage& image)
 {
-    // Why the program itself refused the file. It is logged after the
-    // toolkit's own failure line, so that the message box shows it first and
-    // keeps that line among the details.
+    // Why the program itself refused the file, and what the decoders said
+    // on the way, a few lines of it however much they said.
     wxString reason;
+    wxString said;
+    wxLogLevel level = wxLOG_Max;
     wxImage loaded;
-    RegularFileError error;
-    const int fd = OpenRegularFile(name, &error);
     bool ok = false;
-    if (fd < 0) {
-        if (error == RegularFileNotRegular)
-            reason = NotAFileText(name);
-        else
-            wxLogSysError(errno, _("can't open file '%s'"), name);
-    } else {
-        ImageRefusal refusal;
-        ok = LoadFromDescriptor(fd, type, loaded, refusal);
-        close(fd);
-        reason = RefusalText(name, refusal);
+    {
+        const DecoderLog decoders;
+        RegularFileError error;
+        const int fd = OpenRegularFile(name, &error);
+        if (fd < 0) {
+            if (error == RegularFileNotRegular)
+                reason = NotAFileText(name);
+            else
+                wxLogSysError(errno, _("can't open file '%s'"), name);
+        } else {
+            ImageRefusal refusal;
+            ok = LoadFromDescriptor(fd, type, loaded, refusal);
+            close(fd);
+            reason = RefusalText(name, refusal);
+        }
+        if (!ok && reason.empty())
+            reason = fd < 0 ? CannotOpenText(name) : NotDecodedText(name);
+        said = decoders.Text();
+        level = decoders.Level();
     }
     if (!ok) {
-        wxLogError(_("Failed to load image from file \"%s\"."), name);
-        if (!reason.empty())
-            wxLogError(wxT("%s"), reason);
+        // One message: the program's reason leads, the decoders' lines and
+        // the toolkit's own line for a failed load follow it.
+        wxString message = reason;
+        if (!said.empty())
+            message << wxT("\n") << said;
+        message << wxT("\n") << wxString::Format(_("Failed to load image from file \"%s\"."), name);
+        wxLogError(wxT("%s"), message);
         return false;
     }
+    // A picture that opened despite the decoders' complaints: they, too,
+    // come as one message, never more severe than an error.
+    if (!said.empty())
+        wxLogGeneric(std::max(level, static_cast<wxLogLevel>(wxLOG_Error)), wxT("%s"), said);
     image = loaded;
     return true;
 }

@@ -23,6 +23,7 @@
 #include <wx/log.h>
 #include <wx/palette.h>
 
+#include "mainwindow/DecoderLog.h"
 #include "mainwindow/ImageHeader.h"
 #include "mainwindow/ImageLoad.h"
 #include "mainwindow/SafeFile.h"
@@ -87,18 +88,6 @@ void AppendText(std::string& out, const wxString& text)
     out.append(utf8.data(), utf8.length());
 }
 
-// Keeps the child's log records for the parent to repeat.
-class RecordingLog : public wxLog {
-public:
-    std::vector<std::pair<wxLogLevel, wxString>> records;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
-    {
-        records.emplace_back(level, message);
-    }
-};
-
 void ChildAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
 {
     _exit(kAssertExit);
@@ -144,8 +133,9 @@ void LimitChild(long long milliseconds)
     wxSetAssertHandler(ChildAssert);
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(ChildDeath);
-    RecordingLog* log = new RecordingLog;
-    wxLog::SetActiveTarget(log);
+    // What the decoder says, a few lines and a count of the rest (the
+    // process ends without giving the target back).
+    const DecoderLog* log = new DecoderLog;
 
     wxImage image;
     bool loaded = false;
@@ -211,11 +201,13 @@ void LimitChild(long long milliseconds)
     }
     AppendU32(text, optionCount);
     text += options;
-    AppendU32(text, static_cast<std::uint32_t>(log->records.size()));
-    for (const auto& record : log->records) {
-        AppendU32(text, static_cast<std::uint32_t>(record.first));
-        AppendText(text, record.second);
+    AppendU32(text, static_cast<std::uint32_t>(log->Kept().size()));
+    for (const DecoderLog::Line& line : log->Kept()) {
+        AppendU32(text, static_cast<std::uint32_t>(line.level));
+        AppendText(text, line.text);
     }
+    AppendU32(text, static_cast<std::uint32_t>(std::min<long long>(log->Unshown(), UINT32_MAX)));
+    AppendU32(text, static_cast<std::uint32_t>(log->UnshownLevel()));
     header.textBytes = static_cast<std::uint32_t>(text.size());
 
     bool sent = WriteEvery(out, &header, sizeof header) == 0 && WriteEvery(out, text.data(), text.size()) == 0;
@@ -324,6 +316,8 @@ struct ChildReply {
     ReplyHeader header;
     std::vector<std::pair<wxString, wxString>> options;
     std::vector<std::pair<wxLogLevel, wxString>> records;
+    std::uint32_t unshown = 0; // lines the child's decoder said beyond those
+    std::uint32_t unshownLevel = wxLOG_Max;
     std::vector<unsigned char> palette;
     unsigned char* rgb = nullptr;
     unsigned char* alpha = nullptr;
@@ -352,15 +346,17 @@ bool ReadReply(ReplyReader& reader, ChildReply& reply)
             return false;
         reply.options.emplace_back(name, value);
     }
-    if (!reader.ReadU32(&count) || count > 100000)
+    if (!reader.ReadU32(&count) || count > DecoderLog::kKeptLines)
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t level = 0;
         wxString message;
-        if (!reader.ReadU32(&level) || !reader.ReadText(&message, 1u << 20))
+        if (!reader.ReadU32(&level) || !reader.ReadText(&message, 16 * DecoderLog::kLineLength))
             return false;
         reply.records.emplace_back(static_cast<wxLogLevel>(level), message);
     }
+    if (!reader.ReadU32(&reply.unshown) || !reader.ReadU32(&reply.unshownLevel))
+        return false;
     if (h.status != ChildLoaded)
         return true;
     const long long w = h.width, hh = h.height;
@@ -515,14 +511,13 @@ bool DecodeIsolated(int fd, wxBitmapType type, std::size_t firstHandler, wxImage
 
     // What the toolkit's decoder said, as it would have said it here; never
     // at the fatal level, which would end this process.
-    for (const auto& record : reply.records) {
-        wxLogLevel level = record.first;
-        if (level < wxLOG_Error)
-            level = wxLOG_Error;
-        else if (level > wxLOG_Trace)
-            level = wxLOG_Debug;
-        wxLogGeneric(level, wxT("%s"), record.second);
-    }
+    const auto levelHere = [](wxLogLevel level) -> wxLogLevel {
+        const wxLogLevel error = wxLOG_Error, debug = wxLOG_Debug;
+        return level < error ? error : level > wxLOG_Trace ? debug : level;
+    };
+    for (const auto& record : reply.records)
+        wxLogGeneric(levelHere(record.first), wxT("%s"), record.second);
+    DecoderLog::AddUnshown(reply.unshown, levelHere(reply.unshownLevel));
 
     if (complete && exitedCleanly && reply.header.status == ChildLoaded) {
         image = ImageFromReply(reply);

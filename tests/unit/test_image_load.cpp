@@ -401,8 +401,9 @@ TEST(ImageLoad, OnlyRegularFilesAreOpened)
     EXPECT_FALSE(LoadImageFile(fifo, wxBITMAP_TYPE_ANY, image));
     EXPECT_FALSE(LoadImageFile(fifo, wxBITMAP_TYPE_JPEG, image));
     EXPECT_TRUE(log.Holds("není soubor")) << log.Text();
-    // The program's own reason comes last, so the message box leads with it.
-    EXPECT_GT(log.Text().rfind("není soubor"), log.Text().rfind("Failed to load image from file")) << log.Text();
+    // One message for each open, led by the program's own reason.
+    EXPECT_EQ(log.Records(), 2u) << log.Text();
+    EXPECT_LT(log.Text().find("není soubor"), log.Text().find("Failed to load image from file")) << log.Text();
     EXPECT_EQ(image.GetWidth(), 3);
 
     ExpectRefused(folder.path);
@@ -637,7 +638,7 @@ TEST(ImageLoad, LargestAcceptedPictureSizeIsTheLimit)
 // A decoder that crashes, hangs, asserts or complains
 // ---------------------------------------------------------------------------
 
-enum Trap { TrapCrash, TrapAbort, TrapHang, TrapAssert, TrapComplain, TrapHuge };
+enum Trap { TrapCrash, TrapAbort, TrapHang, TrapAssert, TrapComplain, TrapHuge, TrapFlood };
 
 // A handler that recognises files starting with its magic and then does
 // what a broken decoder might do.
@@ -666,6 +667,12 @@ public:
             break;
         case TrapComplain:
             wxLogError(wxT("the decoder says no"));
+            return false;
+        case TrapFlood:
+            // As libtiff does for every strip of a damaged file; the
+            // search then says that no handler took the file.
+            for (int i = 0; i < 200000; ++i)
+                wxLogError(wxT("the decoder fails on piece %d"), i);
             return false;
         case TrapHuge:
             image->Create(30, 20);
@@ -702,6 +709,7 @@ TEST(ImageLoad, ADecoderThatCrashesHangsOrAssertsOnlyFailsThatOpen)
         {TrapAssert, "TRAPASRT", "poškozený"},
         {TrapComplain, "TRAPSAYS", "the decoder says no"},
         {TrapHuge, "TRAPHUGE", "30 x 20"},
+        {TrapFlood, "TRAPLOUD", "the decoder fails on piece 2\nDalších hlášení dekodéru: 199998."},
     };
     SetIsolatedDecodeTimeLimit(400);
     SetImagePixelLimit(500);
@@ -718,6 +726,8 @@ TEST(ImageLoad, ADecoderThatCrashesHangsOrAssertsOnlyFailsThatOpen)
             EXPECT_FALSE(LoadImageFile(name, wxBITMAP_TYPE_ANY, image));
             EXPECT_TRUE(log.Holds(c.message)) << log.Text();
             EXPECT_TRUE(log.Holds("Failed to load image from file")) << log.Text();
+            EXPECT_EQ(log.Records(), 1u) << log.Text();
+            EXPECT_LT(log.Text().size(), 1000u) << log.Text();
             EXPECT_EQ(image.GetWidth(), 3);
         }
         // The same handler asked for by its type.
