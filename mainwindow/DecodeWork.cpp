@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "mainwindow/ImageDecode.h"
@@ -59,73 +58,6 @@ std::uint32_t Be32(const unsigned char* p)
     return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
-// Reads a file front to back through a buffer, for the readers that walk a
-// file's blocks.
-class Scanner {
-public:
-    Scanner(int fd, long long offset) : m_fd(fd), m_offset(offset), m_buffer(new unsigned char[kSize]) {}
-
-    // The next byte, or -1 at the end of the file or on an error.
-    int Get()
-    {
-        if (m_at == m_end && !Fill())
-            return -1;
-        return m_buffer[m_at++];
-    }
-
-    // The next byte without taking it, or -1.
-    int Peek()
-    {
-        if (m_at == m_end && !Fill())
-            return -1;
-        return m_buffer[m_at];
-    }
-
-    bool Read(unsigned char* out, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i) {
-            const int c = Get();
-            if (c < 0)
-                return false;
-            out[i] = static_cast<unsigned char>(c);
-        }
-        return true;
-    }
-
-    void Skip(long long n)
-    {
-        const long long buffered = static_cast<long long>(m_end - m_at);
-        if (n <= buffered) {
-            m_at += static_cast<std::size_t>(n);
-            return;
-        }
-        m_offset = Sum(m_offset, n - buffered);
-        m_at = m_end = 0;
-    }
-
-    // Where the next byte comes from.
-    long long Offset() const { return m_offset - static_cast<long long>(m_end - m_at); }
-
-private:
-    bool Fill()
-    {
-        const long long got = ReadAt(m_fd, m_buffer.get(), kSize, m_offset);
-        if (got <= 0)
-            return false;
-        m_offset += got;
-        m_at = 0;
-        m_end = static_cast<std::size_t>(got);
-        return true;
-    }
-
-    static const std::size_t kSize = 1 << 16;
-    int m_fd;
-    long long m_offset;
-    std::unique_ptr<unsigned char[]> m_buffer;
-    std::size_t m_at = 0;
-    std::size_t m_end = 0;
-};
-
 // How many blocks, chunks or header bytes a reader walks, and how many
 // icons of an animated cursor it reads, before it gives up and counts the
 // file as unknown: far more than any valid file has, and still quick.
@@ -159,7 +91,7 @@ Reading Unknown()
 // whole cycle of them from clear to clear, is 1486 (kGifPixelsPerByte).
 Reading GifWork(int fd, long long limit)
 {
-    Scanner in(fd, 0);
+    FileScanner in(fd, 0);
     unsigned char head[13];
     Reading r;
     if (!in.Read(head, sizeof head) || std::memcmp(head, "GIF", 3) != 0)
@@ -267,7 +199,7 @@ public:
     }
 
 private:
-    Scanner m_in;
+    FileScanner m_in;
     long long m_steps = 0;
 };
 
@@ -337,7 +269,7 @@ Reading TgaWork(const unsigned char* head, std::size_t n, long long limit)
 // gives.
 Reading IffWork(int fd, long long fileSize, long long limit)
 {
-    Scanner in(fd, 0);
+    FileScanner in(fd, 0);
     unsigned char head[12];
     Reading r;
     if (!in.Read(head, sizeof head) || std::memcmp(head, "FORM", 4) != 0 || std::memcmp(head + 8, "ILBM", 4) != 0)
@@ -389,7 +321,7 @@ Reading IconWork(int fd, long long start, long long end, int iconType, long long
     const unsigned count = Le16(dir + 4);
     if (iconType != 0 && (Le16(dir) != 0 || static_cast<int>(Le16(dir + 2)) != iconType || count == 0))
         return r;
-    Scanner in(fd, start + 6);
+    FileScanner in(fd, start + 6);
     unsigned widest = 0, colours = 0;
     long long chosen = -1;
     for (unsigned i = 0; i < count; ++i) {
@@ -450,7 +382,7 @@ Reading IconWork(int fd, long long start, long long end, int iconType, long long
 // uses) gets no time of its own.
 Reading AniWork(int fd, long long fileSize, long long limit)
 {
-    Scanner in(fd, 0);
+    FileScanner in(fd, 0);
     unsigned char id[4];
     Reading r;
     if (!in.Read(id, sizeof id) || std::memcmp(id, "RIFF", 4) != 0)
@@ -524,7 +456,7 @@ Reading XpmWork(int fd, long long limit)
     if (ReadAt(fd, magic, sizeof magic, 0) != static_cast<long long>(sizeof magic) ||
         std::memcmp(magic, "/* XPM */", sizeof magic) != 0)
         return r;
-    Scanner text(fd, 0);
+    FileScanner text(fd, 0);
     enum { Outside, Double, Single, Comment } state = Outside;
     bool passOver = false;  // the character after a comment
     bool inString = false;  // between double quotes, as the second pass sees it

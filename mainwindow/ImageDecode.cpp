@@ -128,6 +128,16 @@ bool InProcessHandlerReads(wxBitmapType type, const unsigned char* head, std::si
 //   2 GB and 23 s from 1.5 KB. So the last strip's frame may be no taller
 //   than the picture (as every honest one is; a frame that is the whole
 //   picture may be padded to whole blocks of up to 32 rows).
+// - Within its strip or tile a frame still costs a pass for every scan: an
+//   8192 x 8192 picture in one 16384 x 16384 tile of 99 scans took 1 GB and
+//   5.5 s from 562 KB. So every piece's frame keeps to the limits of a JPEG
+//   file (the pixel limit, and the scans JpegScanLimit() allows its size).
+//   Old-style JPEG (compression 6) needs no such look: libtiff takes only
+//   sequential frames there, checked against the picture, and stops at the
+//   first scan.
+// - libtiff fills in a strip or tile list shorter than the picture needs,
+//   and fails every piece it added with an error of its own: 131 bytes
+//   gave a million errors and seconds of work. Such a file is refused.
 
 namespace {
 
@@ -314,26 +324,43 @@ bool TiffSamplesAccepted(const TiffLayout& layout, ImageRefusal& refusal)
     return false;
 }
 
-// Whether the last strip of each plane libtiff decodes (the three colours
-// and alpha at most), if it is a JPEG frame, is no taller than the
-// picture; otherwise `refusal` says why.
-bool TiffJpegStripsAccepted(int fd, const TiffLayout& layout, ImageRefusal& refusal)
+// Whether the JPEG strips or tiles libtiff decodes (those of the three
+// colours and alpha at most) hold frames that a JPEG file of their own could
+// hold: within the pixel limit, with no more scans than JpegScanLimit()
+// allows a frame of their size, and, for the last strip of each plane,
+// which libtiff lets be taller than the strip, no taller than the picture;
+// otherwise `refusal` says why. Each piece is read once, its pieces being
+// apart.
+bool TiffJpegPiecesAccepted(int fd, const TiffLayout& layout, ImageRefusal& refusal)
 {
-    if (layout.compression != COMPRESSION_JPEG || layout.tileWidth > 0 || layout.pieces.empty())
+    if (layout.compression != COMPRESSION_JPEG || layout.pieces.empty())
         return true;
     const std::size_t planes = layout.planarSeparate ? static_cast<std::size_t>(layout.samplesPerPixel) : 1;
     const std::size_t perPlane = layout.pieces.size() / std::max<std::size_t>(planes, 1);
     const long long tallest = (layout.height + 31) / 32 * 32;
-    for (std::size_t plane = 0; plane < std::min<std::size_t>(planes, 4) && perPlane > 0; ++plane) {
-        const TiffByteRange& last = layout.pieces[plane * perPlane + perPlane - 1];
-        long long frameWidth = 0, frameHeight = 0;
-        if (ReadJpegFrameAt(fd, last.offset, last.count, &frameWidth, &frameHeight) && frameHeight > tallest) {
-            refusal.kind = ImageRefusal::TallJpegStrip;
-            refusal.width = layout.width;
-            refusal.height = layout.height;
-            refusal.frameWidth = frameWidth;
-            refusal.frameHeight = frameHeight;
-            return false;
+    for (std::size_t plane = 0; plane < std::min<std::size_t>(planes, 4); ++plane) {
+        for (std::size_t i = 0; i < perPlane; ++i) {
+            const TiffByteRange& piece = layout.pieces[plane * perPlane + i];
+            JpegStreamLayout jpeg;
+            if (!ReadJpegStreamAt(fd, piece.offset, piece.count, &jpeg))
+                continue;
+            const bool lastStrip = layout.tileWidth == 0 && i + 1 == perPlane;
+            if (lastStrip && jpeg.height > tallest) {
+                refusal.kind = ImageRefusal::TallJpegStrip;
+                refusal.width = layout.width;
+                refusal.height = layout.height;
+                refusal.frameWidth = jpeg.width;
+                refusal.frameHeight = jpeg.height;
+                return false;
+            }
+            if (jpeg.width > 0 && jpeg.height > 0 && !ImageSizeAccepted(jpeg.width, jpeg.height, refusal))
+                return false;
+            if (jpeg.scans > JpegScanLimit(jpeg.width, jpeg.height)) {
+                refusal.kind = ImageRefusal::TooManyScans;
+                refusal.width = jpeg.width;
+                refusal.height = jpeg.height;
+                return false;
+            }
         }
     }
     return true;
@@ -349,13 +376,20 @@ bool TiffAccepted(int fd, ImageRefusal& refusal)
         return true;
     if (!ImageSizeAccepted(layout.width, layout.height, refusal) ||
         !TileGridAccepted(layout.width, layout.height, layout.tileWidth, layout.tileHeight, refusal) ||
-        !TiffSamplesAccepted(layout, refusal) || !TiffJpegStripsAccepted(fd, layout, refusal))
+        !TiffSamplesAccepted(layout, refusal))
         return false;
+    // What libtiff fills a short strip or tile list in with: nothing, at
+    // the header's place.
+    if (std::any_of(layout.pieces.begin(), layout.pieces.end(),
+                    [](const TiffByteRange& piece) { return piece.offset == 0 && piece.count == 0; })) {
+        refusal.kind = ImageRefusal::MissingTiffPieces;
+        return false;
+    }
     if (!TiffPiecesApart(layout.pieces, FileSize(fd))) {
         refusal.kind = ImageRefusal::SharedTiffData;
         return false;
     }
-    return true;
+    return TiffJpegPiecesAccepted(fd, layout, refusal);
 }
 
 } // namespace

@@ -37,6 +37,7 @@ struct ImageRefusal {
                         // than kJpegMaxDimension
         TallJpegStrip,  // a TIFF picture of `width` x `height` whose last strip is a JPEG frame of
                         // `frameWidth` x `frameHeight`, far taller than the picture
+        MissingTiffPieces, // a TIFF file whose strip or tile list is shorter than its picture needs
     };
     Kind kind = None;
     long long width = 0;

@@ -1,5 +1,6 @@
 #include "mainwindow/ImageHeader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -40,6 +41,44 @@ long long FileSize(int fd)
 {
     const off_t end = lseek(fd, 0, SEEK_END);
     return end < 0 ? 0 : static_cast<long long>(end);
+}
+
+FileScanner::FileScanner(int fd, long long offset) : m_fd(fd), m_offset(offset), m_buffer(new unsigned char[kSize])
+{
+}
+
+bool FileScanner::Read(unsigned char* out, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = Get();
+        if (c < 0)
+            return false;
+        out[i] = static_cast<unsigned char>(c);
+    }
+    return true;
+}
+
+void FileScanner::Skip(long long n)
+{
+    const long long buffered = static_cast<long long>(m_end - m_at);
+    if (n <= buffered) {
+        m_at += static_cast<std::size_t>(n);
+        return;
+    }
+    // Past the end of any file rather than around.
+    m_offset = m_offset > LLONG_MAX / 2 - (n - buffered) ? LLONG_MAX / 2 : m_offset + (n - buffered);
+    m_at = m_end = 0;
+}
+
+bool FileScanner::Fill()
+{
+    const long long got = ReadAt(m_fd, m_buffer.get(), kSize, m_offset);
+    if (got <= 0)
+        return false;
+    m_offset += got;
+    m_at = 0;
+    m_end = static_cast<std::size_t>(got);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -258,41 +297,79 @@ long long Le32s(const unsigned char* p)
 
 } // namespace
 
-bool ReadJpegFrameAt(int fd, std::uint64_t offset, std::uint64_t count, long long* width, long long* height)
+bool ReadJpegStreamAt(int fd, std::uint64_t offset, std::uint64_t count, JpegStreamLayout* layout)
 {
-    const std::uint64_t end = count > UINT64_MAX - offset ? UINT64_MAX : offset + count;
-    unsigned char b[9];
-    if (count < 2 || offset > static_cast<std::uint64_t>(LLONG_MAX) ||
-        ReadAt(fd, b, 2, static_cast<long long>(offset)) != 2 || b[0] != 0xFF || b[1] != 0xD8)
+    if (count < 2 || offset > static_cast<std::uint64_t>(LLONG_MAX / 2))
         return false;
-    // Marker after marker, each step at least a byte on, within the
-    // stream's bytes.
-    for (std::uint64_t at = offset + 2; at < end && at <= static_cast<std::uint64_t>(LLONG_MAX) - 9;) {
-        const long long got = ReadAt(fd, b, 9, static_cast<long long>(at));
-        if (got < 4 || b[0] != 0xFF)
-            return false;
-        const unsigned marker = b[1];
+    // Only the stream's own bytes count, as far as the file has them.
+    const long long start = static_cast<long long>(offset);
+    const long long end = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(LLONG_MAX / 2 - start)) + start;
+    FileScanner in(fd, start);
+    const auto next = [&in, end]() { return in.Offset() < end ? in.Get() : -1; };
+    if (next() != 0xFF || next() != 0xD8)
+        return false;
+    *layout = JpegStreamLayout();
+    bool frame = false;
+    for (int c = next(); c >= 0;) {
+        // libjpeg passes over anything between segments to the next marker.
+        while (c >= 0 && c != 0xFF)
+            c = next();
+        const int marker = next();
+        if (marker < 0 || marker == 0xD9) // the end of the bytes or of the image
+            break;
         if (marker == 0xFF) { // fill byte
-            at += 1;
+            c = marker;
             continue;
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
-            at += 2;
+            c = next();
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9) // scan data or the end: no frame
-            return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (got < 9)
-                return false;
-            *height = (b[5] << 8) | b[6];
-            *width = (b[7] << 8) | b[8];
-            return true;
+        unsigned char b[7];
+        const int hi = next(), lo = next();
+        if (lo < 0)
+            break;
+        const long long length = (hi << 8) | lo;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            for (unsigned char& byte : b) {
+                const int v = next();
+                if (v < 0)
+                    return frame;
+                byte = static_cast<unsigned char>(v);
+            }
+            if (!frame) {
+                layout->height = (b[1] << 8) | b[2];
+                layout->width = (b[3] << 8) | b[4];
+                frame = true;
+            }
+            in.Skip(std::max(0LL, length - 9));
+            c = next();
+            continue;
         }
-        at += 2 + ((b[2] << 8) | b[3]);
+        in.Skip(std::max(0LL, length - 2));
+        if (marker != 0xDA) {
+            c = next();
+            continue;
+        }
+        if (!frame) // a scan before any frame
+            return false;
+        ++layout->scans;
+        // The scan's data, up to the next marker other than a restart.
+        for (c = next(); c >= 0;) {
+            if (c != 0xFF) {
+                c = next();
+                continue;
+            }
+            const int after = in.Offset() < end ? in.Peek() : -1;
+            if (after == 0x00 || (after >= 0xD0 && after <= 0xD7)) {
+                next();
+                c = next();
+                continue;
+            }
+            break; // a marker (or fill bytes before one) follows
+        }
     }
-    return false;
+    return frame;
 }
 
 bool ReadBmpSize(const unsigned char* head, std::size_t n, long long* width, long long* height)

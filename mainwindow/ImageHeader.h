@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Up to `n` bytes at `offset`: the count read (short only at the end of the
@@ -15,6 +16,47 @@ long long ReadAt(int fd, void* buffer, std::size_t n, long long offset);
 
 // The file's length in bytes, 0 when it cannot be told.
 long long FileSize(int fd);
+
+// Reads a file front to back from an offset through a buffer, for the
+// readers that walk a file's blocks or bytes.
+class FileScanner {
+public:
+    FileScanner(int fd, long long offset);
+
+    // The next byte, or -1 at the end of the file or on an error.
+    int Get()
+    {
+        if (m_at == m_end && !Fill())
+            return -1;
+        return m_buffer[m_at++];
+    }
+
+    // The next byte without taking it, or -1.
+    int Peek()
+    {
+        if (m_at == m_end && !Fill())
+            return -1;
+        return m_buffer[m_at];
+    }
+
+    // The next `n` bytes; false at the end of the file.
+    bool Read(unsigned char* out, std::size_t n);
+
+    void Skip(long long n);
+
+    // Where the next byte comes from.
+    long long Offset() const { return m_offset - static_cast<long long>(m_end - m_at); }
+
+private:
+    bool Fill();
+
+    static const std::size_t kSize = 1 << 16;
+    int m_fd;
+    long long m_offset;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    std::size_t m_at = 0;
+    std::size_t m_end = 0;
+};
 
 // What the JPEG, PNG and TIFF handlers of the toolkit compare to recognise
 // their content: the very same bytes.
@@ -56,10 +98,18 @@ struct TiffLayout {
 // False when the directory cannot be read.
 bool ReadTiffLayout(int fd, TiffLayout* layout);
 
-// The frame's size from the markers of a JPEG stream within the file
-// (`count` bytes at `offset`, such as a TIFF strip): false when the stream
-// holds no frame header there.
-bool ReadJpegFrameAt(int fd, std::uint64_t offset, std::uint64_t count, long long* width, long long* height);
+// What the markers of a JPEG stream within the file (`count` bytes at
+// `offset`, such as a TIFF strip) say about decoding it: the frame's size,
+// and the scans (start-of-scan markers) up to the end of the image or of
+// the bytes, each of which libjpeg decodes over the whole frame.
+struct JpegStreamLayout {
+    long long width = 0;
+    long long height = 0;
+    long long scans = 0;
+};
+
+// False when the stream holds no frame header before its first scan.
+bool ReadJpegStreamAt(int fd, std::uint64_t offset, std::uint64_t count, JpegStreamLayout* layout);
 
 // The size from the fixed fields of the first bytes `head` (`n` of them):
 // false when they are not such a header.

@@ -83,6 +83,10 @@ wxString RefusalText(const wxString& name, const ImageRefusal& refusal)
                                    "%lld x %lld bodech, mnohem vyšší, než obraz potřebuje; takový soubor žádný "
                                    "skutečný program nezapíše, a proto nebyl otevřen."),
                                 name, refusal.width, refusal.height, refusal.frameWidth, refusal.frameHeight);
+    case ImageRefusal::MissingTiffPieces:
+        return wxString::Format(Cz("Obraz TIFF v souboru „%s“ je poškozený: seznam jeho pruhů nebo dlaždic je kratší, "
+                                   "než obraz potřebuje, a proto nebyl otevřen."),
+                                name);
     case ImageRefusal::None:
         break;
     }

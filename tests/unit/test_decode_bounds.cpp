@@ -21,6 +21,7 @@
 
 #include <wx/image.h>
 
+#include "HostileFiles.h"
 #include "JpegFixture.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
@@ -103,6 +104,7 @@ void ExpectRefusedSaying(const wxString& name, const std::string& reason)
     EXPECT_EQ(image.GetWidth(), 3);
     EXPECT_TRUE(log.Holds(reason)) << log.Text();
     EXPECT_TRUE(log.Holds("Failed to load image from file")) << log.Text();
+    EXPECT_EQ(log.Records(), 1u) << log.Text();
 }
 
 TEST(DecodeBounds, PngWithMoreCompressedTextThanTheLimitIsRefused)
@@ -626,31 +628,148 @@ TEST(DecodeBounds, TiffWhoseLastJpegStripIsAWholeStripOpensAsTheToolkitOpensIt)
     }
 }
 
-TEST(DecodeBounds, JpegFrameIsFoundAmongTheMarkersOfItsBytesOnly)
+// A w x h TIFF in one tile of tw x th whose JPEG is `jpeg`.
+std::string OneJpegTile(unsigned w, unsigned h, unsigned tw, unsigned th, const std::string& jpeg)
+{
+    return RawTiff({TiffLong(256, {w}), TiffLong(257, {h}), TiffShort(258, {8}), TiffShort(259, {COMPRESSION_JPEG}),
+                    TiffShort(262, {kGrey}), TiffShort(277, {1}), TiffLong(322, {tw}), TiffLong(323, {th}),
+                    TiffLong(324, {kTiffDataStart}), TiffLong(325, {static_cast<std::uint32_t>(jpeg.size())})},
+                   jpeg);
+}
+
+// libtiff decodes a progressive frame scan by scan over the whole frame,
+// whichever strip or tile it stands for: the limits of a JPEG file hold for
+// each.
+TEST(DecodeBounds, TiffWhoseJpegPiecesExceedTheLimitsOfAJpegFileIsRefused)
+{
+    TestFolder folder;
+    const std::string g = GreyJpeg(64, 16);
+    const struct {
+        const char* name;
+        std::string bytes;
+        long long pixelLimit;
+        ImageRefusal::Kind kind;
+        const char* said;
+    } cases[] = {
+        // The one found: 562 KB that took 1 GB and 5.5 s.
+        {"a tile of the picture's size in 99 scans", TiffWithAJpegTileOfManyScans(), kDefaultImagePixelLimit,
+         ImageRefusal::TooManyScans, "víc než 18 průchodů"},
+        {"a strip before the last in 101 scans",
+         JpegStrips(64, 40, 16, false, {g, JpegRepeatingAScan(64, 16, 101), g}), kDefaultImagePixelLimit,
+         ImageRefusal::TooManyScans, "víc než 100 průchodů"},
+        {"the blue plane's first strip in 101 scans",
+         JpegStrips(64, 40, 16, true, {g, g, g, g, g, g, JpegRepeatingAScan(64, 16, 101), g, g}),
+         kDefaultImagePixelLimit, ImageRefusal::TooManyScans, "víc než 100 průchodů"},
+        // A frame as large as its tile, which may cover four times the
+        // picture, but beyond the pixel limit.
+        {"a tile's frame beyond the pixel limit", OneJpegTile(64, 64, 128, 128, GreyJpeg(128, 128)), 64 * 64,
+         ImageRefusal::TooLarge, "128 x 128 bodů"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PixelLimit limit(c.pixelLimit);
+        const wxString name = folder.File("jpeg.tif");
+        ASSERT_TRUE(WriteFileBytes(name, c.bytes));
+        EXPECT_EQ(RefusalOf(name), c.kind);
+        ExpectRefusedSaying(name, c.said);
+    }
+    // Within the limits, the same layouts open.
+    const struct {
+        const char* name;
+        std::string bytes;
+        long long pixelLimit;
+    } opening[] = {
+        {"a strip in 100 scans", JpegStrips(64, 40, 16, false, {g, JpegRepeatingAScan(64, 16, 100), g}),
+         kDefaultImagePixelLimit},
+        {"a tile at the pixel limit", OneJpegTile(64, 64, 64, 64, EncodeJpeg(64, 64, 1, JCS_GRAYSCALE, Progressive)),
+         64 * 64},
+    };
+    for (const auto& c : opening) {
+        SCOPED_TRACE(c.name);
+        const PixelLimit limit(c.pixelLimit);
+        const wxString name = folder.File("jpeg.tif");
+        ASSERT_TRUE(WriteFileBytes(name, c.bytes));
+        EXPECT_EQ(RefusalOf(name), ImageRefusal::None);
+        ExpectSameAsToolkit(name);
+    }
+}
+
+// libtiff fills a short strip or tile list in, and fails every piece it
+// added with an error: a million of them from 131 bytes.
+TEST(DecodeBounds, TiffWhoseStripOrTileListIsShortIsRefused)
+{
+    TestFolder folder;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"LZW strips", TiffWithAShortStripList(COMPRESSION_LZW)},
+        {"uncompressed strips, which read the header instead", TiffWithAShortStripList(COMPRESSION_NONE)},
+        {"tiles", RawTiff({TiffLong(256, {64}), TiffLong(257, {64}), TiffShort(258, {8}), TiffShort(259, {8}),
+                           TiffShort(262, {kGrey}), TiffShort(277, {1}), TiffLong(322, {16}), TiffLong(323, {16}),
+                           TiffLong(324, {kTiffDataStart, kTiffDataStart + 100}), TiffLong(325, {100, 100})},
+                          DeflatedZeros(256) + std::string(200, '\0'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString name = folder.File("short.tif");
+        ASSERT_TRUE(WriteFileBytes(name, c.bytes));
+        EXPECT_EQ(RefusalOf(name), ImageRefusal::MissingTiffPieces);
+        ExpectRefusedSaying(name, "seznam jeho pruhů nebo dlaždic je kratší");
+    }
+}
+
+int Scans(const std::string& jpeg)
+{
+    int scans = 0;
+    for (const JpegSegment& s : JpegSegments(jpeg))
+        scans += s.marker == 0xDA;
+    return scans;
+}
+
+TEST(DecodeBounds, JpegFrameAndScansAreFoundAmongTheMarkersOfItsBytesOnly)
 {
     TestFolder folder;
     const std::string jpeg = EncodeJpeg(40, 30, 3, JCS_RGB);
-    std::size_t frame = 0;
+    std::size_t frame = 0, secondScan = 0;
     for (const JpegSegment& s : JpegSegments(jpeg))
         if (s.marker == 0xC0 && frame == 0)
             frame = s.begin;
     ASSERT_GT(frame, 2u);
     // Fill bytes before a marker, and a marker without a length.
     const std::string padded = jpeg.substr(0, frame) + "\xff\xff\xff\xd0" + jpeg.substr(frame);
+    // Restart markers and stuffed bytes within the scans' data.
+    const std::string restarts = EncodeJpeg(64, 48, 3, JCS_RGB, [](jpeg_compress_struct& c) {
+        jpeg_simple_progression(&c);
+        c.restart_interval = 1;
+    });
+    const std::string progressive = EncodeJpeg(21, 13, 1, JCS_GRAYSCALE, Progressive);
+    for (const JpegSegment& s : JpegSegments(progressive))
+        if (s.marker == 0xDA && secondScan == 0 && s.begin > progressive.find("\xff\xda"))
+            secondScan = s.begin;
+    ASSERT_GT(secondScan, 0u);
+    // Bytes that are no marker before a scan, which libjpeg passes over.
+    const std::string junk = progressive.substr(0, secondScan) + "junk" + progressive.substr(secondScan);
     const std::string head = "head";
     const struct {
         const char* name;
         std::string bytes;
         std::uint64_t offset, count;
         long long w, h; // 0 x 0 for none found
+        int scans;
     } cases[] = {
-        {"a whole stream", head + jpeg, 4, jpeg.size(), 40, 30},
-        {"padded", head + padded, 4, padded.size(), 40, 30},
-        {"progressive", head + EncodeJpeg(21, 13, 1, JCS_GRAYSCALE, Progressive), 4, 1000, 21, 13},
-        {"the frame beyond the bytes", head + jpeg, 4, frame, 0, 0},
-        {"not at a stream's start", head + jpeg, 0, jpeg.size() + 4, 0, 0},
-        {"past the file's end", head + jpeg.substr(0, frame + 4), 4, jpeg.size(), 0, 0},
-        {"a scan before any frame", head + "\xff\xd8\xff\xda\x00\x02" + jpeg.substr(2), 4, jpeg.size() + 4, 0, 0},
+        {"a whole stream", head + jpeg, 4, jpeg.size(), 40, 30, 1},
+        {"padded", head + padded, 4, padded.size(), 40, 30, 1},
+        {"progressive", head + progressive, 4, 100000, 21, 13, Scans(progressive)},
+        {"restarts in progressive scans", head + restarts, 4, restarts.size(), 64, 48, Scans(restarts)},
+        {"junk before a scan", head + junk, 4, junk.size(), 21, 13, Scans(progressive)},
+        {"one scan repeated", head + JpegRepeatingAScan(800, 600, 150), 4, 100000, 800, 600, 150},
+        {"cut within the second scan", head + progressive, 4, secondScan + 20, 21, 13, 2},
+        {"the frame beyond the bytes", head + jpeg, 4, frame, 0, 0, 0},
+        {"not at a stream's start", head + jpeg, 0, jpeg.size() + 4, 0, 0, 0},
+        {"past the file's end", head + jpeg.substr(0, frame + 4), 4, jpeg.size(), 0, 0, 0},
+        {"a scan before any frame", head + "\xff\xd8\xff\xda\x00\x02" + jpeg.substr(2), 4, jpeg.size() + 4, 0, 0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -658,11 +777,12 @@ TEST(DecodeBounds, JpegFrameIsFoundAmongTheMarkersOfItsBytesOnly)
         ASSERT_TRUE(WriteFileBytes(name, c.bytes));
         const int fd = open(name.fn_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
-        long long w = 0, h = 0;
-        EXPECT_EQ(ReadJpegFrameAt(fd, c.offset, c.count, &w, &h), c.w > 0);
+        JpegStreamLayout layout;
+        EXPECT_EQ(ReadJpegStreamAt(fd, c.offset, c.count, &layout), c.w > 0);
         close(fd);
-        EXPECT_EQ(w, c.w);
-        EXPECT_EQ(h, c.h);
+        EXPECT_EQ(layout.width, c.w);
+        EXPECT_EQ(layout.height, c.h);
+        EXPECT_EQ(layout.scans, c.scans);
     }
 }
 
