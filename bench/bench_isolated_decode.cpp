@@ -4,6 +4,7 @@
 // in this process. Each case reports its time per pixel and per file byte,
 // the budget the child gets, and "room": the budget over the time, which
 // must stay above 3 (a machine three times slower) with some to spare.
+// BM_ChildFixedCost gives what the smallest file costs, the budget's floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,7 +30,7 @@
 #include "mainwindow/DecodeWork.h"
 #include "mainwindow/ImageLoad.h"
 #include "mainwindow/IsolatedDecode.h"
-#include "tests/ByteOrder.h"
+#include "tests/HostileFiles.h"
 
 namespace {
 
@@ -136,68 +137,22 @@ std::string RleBmp(int w, int h, int bits, bool runsOfOne)
     return BmpFile(Dib(w, h, bits, bits == 8 ? 1 : 2, data.size()), data);
 }
 
-// GIF codes, LSB first, in data blocks of 255 bytes.
-class GifCodes {
-public:
-    void Put(int code, int bits)
-    {
-        m_acc |= static_cast<std::uint32_t>(code) << m_bits;
-        for (m_bits += bits; m_bits >= 8; m_bits -= 8, m_acc >>= 8)
-            m_bytes += static_cast<char>(m_acc & 255);
-    }
-    std::string Blocks()
-    {
-        if (m_bits > 0)
-            m_bytes += static_cast<char>(m_acc & 255);
-        std::string out;
-        for (std::size_t i = 0; i < m_bytes.size(); i += 255) {
-            const std::size_t n = std::min<std::size_t>(255, m_bytes.size() - i);
-            out += static_cast<char>(n);
-            out.append(m_bytes, i, n);
-        }
-        return out + '\0';
-    }
-
-private:
-    std::string m_bytes;
-    std::uint32_t m_acc = 0;
-    int m_bits = 0;
-};
-
-// 8-bit GIF data: one code per pixel (clear codes keep the codes at 9 bits),
-// or a flat picture in the longest strings the decoder's table holds.
+// 8-bit GIF data: one code per pixel (clear codes keep the codes at 9
+// bits), or a flat picture in the longest strings the decoder's table holds.
 std::string GifData(long long pixels, bool flat)
 {
+    if (flat)
+        return FlatGifData(pixels);
     const int clear = 256, end = 257;
     GifCodes codes;
     codes.Put(clear, 9);
-    if (!flat) {
-        for (long long i = 0; i < pixels; ++i) {
-            codes.Put(Noise() >> 24, 9);
-            if (i % 250 == 249)
-                codes.Put(clear, 9);
-        }
-    } else {
-        // Strings of 1, 2, 3, ... pixels of colour 0; each adds the next.
-        int bits = 9, next = end + 1;
-        long long length = 1;
-        for (long long left = pixels; left > 0;) {
-            const long long n = std::min(length, left);
-            codes.Put(n == 1 ? 0 : static_cast<int>(end + n - 1), bits);
-            left -= n;
-            if (++next > (1 << bits) && bits < 12)
-                ++bits;
-            ++length;
-            if (next == 4095) {
-                codes.Put(clear, bits);
-                bits = 9;
-                next = end + 1;
-                length = 1;
-            }
-        }
+    for (long long i = 0; i < pixels; ++i) {
+        codes.Put(Noise() >> 24, 9);
+        if (i % 250 == 249)
+            codes.Put(clear, 9);
     }
     codes.Put(end, 9);
-    return codes.Blocks();
+    return '\x08' + codes.Blocks();
 }
 
 std::string Gif(int w, int h, bool flat, int frames)
@@ -216,14 +171,14 @@ std::string Gif(int w, int h, bool flat, int frames)
         Le16(f, w);
         Le16(f, h);
         f += '\0';
-        f += '\x08';
         f += data;
     }
     return f + ';';
 }
 
-// 24-bit PCX whose every byte needs a run pair.
-std::string Pcx(int w, int h)
+// 24-bit PCX whose every byte needs a run pair (the most work a byte), or
+// in runs of 63 (the most bytes unpacked a byte).
+std::string Pcx(int w, int h, int run)
 {
     std::string f(128, '\0');
     const int perLine = w + (w & 1);
@@ -238,11 +193,12 @@ std::string Pcx(int w, int h)
     f[65] = 3;
     f[66] = static_cast<char>(perLine & 255);
     f[67] = static_cast<char>(perLine >> 8);
-    f.reserve(128 + static_cast<std::size_t>(perLine) * 3 * h * 2);
-    for (long long i = 0; i < static_cast<long long>(perLine) * 3 * h; ++i) {
-        f += '\xC1';
-        f += static_cast<char>(0xC0 | (Noise() >> 26));
-    }
+    f.reserve(128 + static_cast<std::size_t>(perLine) * 3 * h * 2 / run);
+    for (long long row = 0; row < 3LL * h; ++row)
+        for (int left = perLine; left > 0; left -= run) {
+            f += static_cast<char>(0xC0 | std::min(run, left));
+            f += static_cast<char>(0xC0 | (Noise() >> 26));
+        }
     return f;
 }
 
@@ -272,8 +228,9 @@ std::string RleTga(int w, int h, int bits, bool mapped, int run)
     return f;
 }
 
-// ILBM, ByteRun1 literal runs (the most work a byte).
-std::string Iff(int w, int h, int planes)
+// ILBM, ByteRun1 literal runs (the most work a byte of pixels), or
+// repeated runs of 128 (the most bytes unpacked a byte).
+std::string Iff(int w, int h, int planes, bool repeated)
 {
     const int lineBytes = ((w + 15) >> 4) << 1;
     std::string body;
@@ -281,8 +238,13 @@ std::string Iff(int w, int h, int planes)
         for (int p = 0; p < planes; ++p)
             for (int x = 0; x < lineBytes; x += 128) {
                 const int n = std::min(128, lineBytes - x);
-                body += static_cast<char>(n - 1);
-                NoiseBytes(body, n);
+                if (repeated) {
+                    body += static_cast<char>(257 - n);
+                    NoiseBytes(body, 1);
+                } else {
+                    body += static_cast<char>(n - 1);
+                    NoiseBytes(body, n);
+                }
             }
     std::string header;
     Be16(header, w);
@@ -375,6 +337,28 @@ std::string Ani(int frames, int w, int h)
     return AniFile(std::vector<std::string>(static_cast<std::size_t>(frames), DibIcon(w, h)), true);
 }
 
+// An animated cursor of one small frame shown in `steps` steps, their
+// order in a "seq " chunk: the fewest bytes a step takes.
+std::string AniSteps(std::uint32_t steps)
+{
+    std::string body = "ACONanih";
+    Le32(body, 36);
+    for (std::uint32_t v : {36u, 1u, steps, 0u, 0u, 0u, 0u, 10u, 3u})
+        Le32(body, v);
+    body += "seq ";
+    Le32(body, 4 * steps);
+    body += std::string(4 * static_cast<std::size_t>(steps), '\0');
+    const std::string icon = DibIcon(16, 16);
+    body += "LIST";
+    Le32(body, static_cast<std::uint32_t>(12 + icon.size()));
+    body += "framicon";
+    Le32(body, static_cast<std::uint32_t>(icon.size()));
+    body += icon;
+    std::string f = "RIFF";
+    Le32(f, static_cast<std::uint32_t>(body.size()));
+    return f + body;
+}
+
 // XPM with `colours` keys of `perPixel` characters, optionally a comment
 // before every row.
 std::string Xpm(int w, int h, int perPixel, int colours, bool comments)
@@ -431,16 +415,20 @@ const std::vector<Case>& Cases()
         {"GIF_code_per_pixel", [] { return Gif(8000, 8000, false, 1); }},
         {"GIF_flat", [] { return Gif(12000, 12000, true, 1); }},
         {"GIF_flat_10_frames", [] { return Gif(5000, 5000, true, 10); }},
-        {"PCX_24bit_pairs", [] { return Pcx(5000, 5000); }},
+        {"PCX_24bit_pairs", [] { return Pcx(5000, 5000, 1); }},
+        {"PCX_24bit_runs_of_63", [] { return Pcx(12000, 12000, 63); }},
         {"TGA_RLE32_runs_of_one", [] { return RleTga(6000, 6000, 32, false, 1); }},
         {"TGA_RLE_mapped_runs_of_one", [] { return RleTga(8000, 8000, 8, true, 1); }},
         {"TGA_RLE32_runs_of_128", [] { return RleTga(12000, 12000, 32, false, 128); }},
-        {"IFF_8_planes", [] { return Iff(7000, 7000, 8); }},
-        {"IFF_24_planes", [] { return Iff(6000, 6000, 24); }},
-        {"IFF_1_plane", [] { return Iff(12000, 12000, 1); }},
+        {"IFF_8_planes", [] { return Iff(7000, 7000, 8, false); }},
+        {"IFF_24_planes", [] { return Iff(6000, 6000, 24, false); }},
+        {"IFF_1_plane", [] { return Iff(12000, 12000, 1, false); }},
+        {"IFF_24_planes_runs_of_128", [] { return Iff(8000, 8000, 24, true); }},
+        {"IFF_32_planes_runs_of_128", [] { return Iff(8000, 8000, 32, true); }},
         {"ICO_DIB32_random_colours", [] { return DibIcon(3000, 3000); }},
         {"ICO_PNG_RGBA16_interlaced", [] { return PngIcon(5000, 5000); }},
         {"ANI_8_DIB32_frames", [] { return Ani(8, 1000, 1000); }},
+        {"ANI_10M_steps", [] { return AniSteps(10000000); }},
         {"XPM_1_char", [] { return Xpm(2000, 2000, 1, 62, false); }},
         {"XPM_4_chars_wide_rows", [] { return Xpm(16384, 150, 4, 60000, false); }},
         {"XPM_comment_per_row", [] { return Xpm(2000, 3000, 1, 62, true); }},
@@ -481,7 +469,7 @@ void Report(benchmark::State& st, const Case& c, double seconds, double childSec
 {
     const DecodeWork work = CaseWork(c);
     const double budget = IsolatedDecodeBudget(work) / 1000.0;
-    st.counters["ns/pixel"] = seconds * 1e9 / static_cast<double>(work.pixels + work.framePixels);
+    st.counters["ns/pixel"] = seconds * 1e9 / static_cast<double>(work.pixels);
     st.counters["ns/byte"] = seconds * 1e9 / static_cast<double>(work.fileBytes);
     st.counters["budget_s"] = budget;
     st.counters["room"] = budget / seconds;
@@ -539,6 +527,26 @@ void Toolkit(benchmark::State& st, const Case& c)
     wxRemoveFile(CaseFile(c));
 }
 
+// The child's fixed cost: the open of a 16 x 16 BMP, from a process that
+// holds as many megabytes as the argument (the fork copies their page
+// tables), which the budget's floor leaves room for.
+void BM_ChildFixedCost(benchmark::State& st)
+{
+    const wxString name = wxFileName::GetTempDir() + wxT("/pairvex-bench-fixed.bmp");
+    if (!wxImage(16, 16).SaveFile(name, wxBITMAP_TYPE_BMP)) {
+        st.SkipWithError("cannot write the file");
+        return;
+    }
+    std::vector<char> held(static_cast<std::size_t>(st.range(0)) << 20, 1);
+    benchmark::DoNotOptimize(held.data());
+    for (auto _ : st) {
+        wxImage image;
+        if (!LoadImageFile(name, wxBITMAP_TYPE_ANY, image))
+            st.SkipWithError("not loaded");
+    }
+    wxRemoveFile(name);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -556,6 +564,12 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("BM_ChildFixedCost", BM_ChildFixedCost)
+        ->Arg(0)
+        ->Arg(1024)
+        ->Arg(4096)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

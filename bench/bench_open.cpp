@@ -1,4 +1,5 @@
-// Opening JPEG and TIFF files. JPEG: a 6000 x 4000 photograph, baseline and
+// Opening JPEG and TIFF files, and small hostile files of other formats.
+// JPEG: a 6000 x 4000 photograph, baseline and
 // progressive, through the program's open beside the toolkit's own load of
 // the same file (the two should take about the same time), and a hostile
 // file of a few kilobytes whose frame claims 8192 x 8192 and that repeats
@@ -11,9 +12,16 @@
 // 1024 (72 KB) and 2048 x 2048 (147 KB), every strip inflating the same
 // block; 16384 x 16384 in 2048 strips that all read one 16384 x 8 JPEG, in
 // colour and in grey; a 16384 x 8 picture whose one strip is a progressive
-// JPEG frame of 16384 x 65500 in 99 scans (1.5 KB). The toolkit's loads of
-// those are left out: minutes each. Each open allocates its picture afresh,
-// as the program does.
+// JPEG frame of 16384 x 65500 in 99 scans (1.5 KB); an 8192 x 8192
+// picture in one 16384 x 16384 JPEG tile of 99 scans; a strip list that
+// libtiff fills in to a million strips (131 bytes); and a 6000 x 4000 JPEG
+// photograph in strips, whose every strip the open reads once for its scans,
+// beside the toolkit. The toolkit's loads of the hostile ones are left out:
+// seconds to minutes each. Other formats: small files whose headers announce
+// far more than they hold, refused at once (a PCX of three planes of 65535
+// bytes a row, an animated cursor of 60 million steps, an ILBM of 255 planes
+// at 8192 x 8192), and a GIF whose later frames of 16384 x 16384 are never
+// decoded. Each open allocates its picture afresh, as the program does.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -27,8 +35,8 @@
 
 #include "bench/BenchPictures.h"
 #include "mainwindow/ImageLoad.h"
+#include "tests/HostileFiles.h"
 #include "tests/TestFiles.h"
-#include "tests/unit/JpegFixture.h"
 
 namespace {
 
@@ -61,6 +69,15 @@ struct Files {
         WriteFileBytes(Name("sharedjpeggrey.tif"),
                        TiffSharingOneBlock(16384, 16384, 1, 7, 1, 8, 0, EncodeJpeg(16384, 8, 1, JCS_GRAYSCALE)));
         WriteFileBytes(Name("tallstrip.tif"), OneJpegStrip(16384, 8, JpegRepeatingAScan(16384, 65500, 99)));
+        WriteFileBytes(Name("jpegtile.tif"), TiffWithAJpegTileOfManyScans());
+        WriteFileBytes(Name("shortlist.tif"), TiffWithAShortStripList(5));
+        wxImage jpegPhoto = PhotoLike(6000, 4000, 2);
+        jpegPhoto.SetOption(wxIMAGE_OPTION_TIFF_COMPRESSION, 7);
+        jpegPhoto.SaveFile(Name("jpegphoto.tif"), wxBITMAP_TYPE_TIFF);
+        WriteFileBytes(Name("planes.pcx"), PcxOfWideRows());
+        WriteFileBytes(Name("steps.ani"), AniOfManySteps());
+        WriteFileBytes(Name("planes.iff"), IffOfManyPlanes(8192));
+        WriteFileBytes(Name("hidden.gif"), GifWithHiddenFrames());
     }
     ~Files() { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); }
     wxString Name(const char* file) const { return folder + wxT("/") + file; }
@@ -110,6 +127,14 @@ void BM_OpenTiffSamples2048(benchmark::State& st) { ProgramOpen(st, "samples2048
 void BM_OpenTiffSharedJpeg(benchmark::State& st) { ProgramOpen(st, "sharedjpeg.tif", false); }
 void BM_OpenTiffSharedJpegGrey(benchmark::State& st) { ProgramOpen(st, "sharedjpeggrey.tif", false); }
 void BM_OpenTiffTallJpegStrip(benchmark::State& st) { ProgramOpen(st, "tallstrip.tif", false); }
+void BM_OpenTiffJpegTileOfManyScans(benchmark::State& st) { ProgramOpen(st, "jpegtile.tif", false); }
+void BM_OpenTiffShortStripList(benchmark::State& st) { ProgramOpen(st, "shortlist.tif", false); }
+void BM_OpenTiffJpegPhoto(benchmark::State& st) { ProgramOpen(st, "jpegphoto.tif", true); }
+void BM_ToolkitTiffJpegPhoto(benchmark::State& st) { ToolkitOpen(st, "jpegphoto.tif"); }
+void BM_OpenPcxOfWideRows(benchmark::State& st) { ProgramOpen(st, "planes.pcx", false); }
+void BM_OpenAniOfManySteps(benchmark::State& st) { ProgramOpen(st, "steps.ani", false); }
+void BM_OpenIffOfManyPlanes(benchmark::State& st) { ProgramOpen(st, "planes.iff", false); }
+void BM_OpenGifWithHiddenFrames(benchmark::State& st) { ProgramOpen(st, "hidden.gif", true); }
 
 } // namespace
 
@@ -127,6 +152,14 @@ BENCHMARK(BM_OpenTiffSamples2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenTiffSharedJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenTiffSharedJpegGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenTiffTallJpegStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenTiffJpegTileOfManyScans)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenTiffShortStripList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenTiffJpegPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToolkitTiffJpegPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenPcxOfWideRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenAniOfManySteps)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenIffOfManyPlanes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenGifWithHiddenFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

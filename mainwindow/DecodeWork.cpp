@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "mainwindow/HandlerInput.h"
 #include "mainwindow/ImageDecode.h"
 #include "mainwindow/ImageHeader.h"
 
@@ -62,7 +63,6 @@ std::uint32_t Be32(const unsigned char* p)
 // icons of an animated cursor it reads, before it gives up and counts the
 // file as unknown: far more than any valid file has, and still quick.
 const long long kMaxSteps = 1 << 22;
-const long long kGifPixelsPerByte = 1500;
 const long long kMaxIcons = 1 << 14;
 
 // The outcome of a reader: the work, or unknown when the file could not be
@@ -83,57 +83,15 @@ Reading Unknown()
 // One reader per handler
 // ---------------------------------------------------------------------------
 
-// GIF: the toolkit decodes every frame of an animation into a byte a pixel,
-// then converts the first. A later frame writes only as far as its codes
-// reach: the i-th code after a clear stands for at most i + 1 pixels, and
-// the decoder refuses a code once the table is full, so a clear comes at
-// least every 4096 codes. The most pixels a byte of codes can give, a
-// whole cycle of them from clear to clear, is 1486 (kGifPixelsPerByte).
+// GIF: the decoder sees the file up to the end of its first picture, the
+// one shown (LoadWithHandler).
 Reading GifWork(int fd, long long limit)
 {
-    FileScanner in(fd, 0);
-    unsigned char head[13];
     Reading r;
-    if (!in.Read(head, sizeof head) || std::memcmp(head, "GIF", 3) != 0)
-        return r;
-    const bool animated = std::memcmp(head + 3, "89a", 3) >= 0;
-    if (head[10] & 0x80)
-        in.Skip(3LL * (2 << (head[10] & 7)));
-    long long frames = 0;
-    for (long long step = 0; step < kMaxSteps; ++step) {
-        const int type = in.Get();
-        if (type < 0 || type == 0x3B)
-            return r;
-        if (type != 0x21 && type != 0x2C)
-            continue; // the toolkit passes over any other byte
-        // An extension's label, or an image's descriptor, its colour table
-        // and the size of its codes.
-        unsigned char desc[9];
-        if (!in.Read(desc, type == 0x21 ? 1 : sizeof desc))
-            return r;
-        if (type == 0x2C) {
-            if (desc[8] & 0x80)
-                in.Skip(3LL * (2 << (desc[8] & 7)));
-            in.Get();
-        }
-        // The data blocks, up to the empty one.
-        long long data = 0;
-        for (int size; (size = in.Get()) > 0 && ++step < kMaxSteps;) {
-            in.Skip(size);
-            data += size;
-        }
-        if (type == 0x21)
-            continue;
-        const long long pixels = Pixels(Le16(desc + 4), Le16(desc + 6), limit);
-        if (frames == 0)
-            r.work.pixels = pixels;
-        else
-            r.work.framePixels = Sum(r.work.framePixels, std::min(pixels, Product(data, kGifPixelsPerByte)));
-        ++frames;
-        if (!animated)
-            return r;
-    }
-    return Unknown();
+    GifShownFrame frame;
+    if (FindGifShownFrame(fd, &frame))
+        r.work.pixels = Pixels(frame.width, frame.height, limit);
+    return r;
 }
 
 // PNM: read as the toolkit's decoder reads it, which ignores the rest of
@@ -234,7 +192,10 @@ Reading BmpWork(const unsigned char* head, std::size_t n, long long limit)
 
 // PCX: what the toolkit's decoder accepts, which is more than the refusal
 // reads a size from (any version from 5 on, with or without compression).
-Reading PcxWork(int fd, long long limit)
+// Every row unpacks the bytes the header gives each plane, however narrow
+// the picture; run-length coded, a run of two bytes gives at most 63 of
+// them, and the decoder makes up runs of 63 past the end of the file.
+Reading PcxWork(int fd, long long fileSize, long long limit)
 {
     unsigned char head[128];
     Reading r;
@@ -246,10 +207,16 @@ Reading PcxWork(int fd, long long limit)
     const std::uint32_t width = Le16(head + 8) - Le16(head + 4) + 1u;
     const std::uint32_t height = Le16(head + 10) - Le16(head + 6) + 1u;
     r.work.pixels = Pixels(width, height, limit);
+    if (r.work.pixels == 0 || head[2] == 0)
+        return r; // nothing decoded, or rows read as they stand
+    r.work.unpackedBytes = Product(Product(Le16(head + 66), head[65]), height);
+    if (r.work.unpackedBytes > Product(fileSize - 128, 63) / 2)
+        r.work.excess = DecodeWork::BeyondItsBytes;
     return r;
 }
 
-// TGA: the handler's recognition, then the size as it computes it.
+// TGA: the handler's recognition, then the size (the handler is given no
+// origin to take off it, LoadWithHandler).
 Reading TgaWork(const unsigned char* head, std::size_t n, long long limit)
 {
     Reading r;
@@ -259,14 +226,15 @@ Reading TgaWork(const unsigned char* head, std::size_t n, long long limit)
     if (colourType > 1 || imageType == 0 || imageType == 32 || imageType == 33 ||
         (bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return r;
-    const long long width = static_cast<long long>(Le16(head + 12)) - Le16(head + 8);
-    const long long height = static_cast<long long>(Le16(head + 14)) - Le16(head + 10);
-    r.work.pixels = Pixels(width, height, limit);
+    r.work.pixels = Pixels(Le16(head + 12), Le16(head + 14), limit);
     return r;
 }
 
 // IFF: the chunks up to the body, whose size the last BMHD chunk before it
-// gives.
+// gives. The decoder reads every plane of every pixel from the body's rows
+// (each row a line of bytes for each plane), or from the rows ByteRun1
+// unpacks them to, two bytes giving at most 128; it unpacks the whole
+// picture's rows, whether the body holds them or not.
 Reading IffWork(int fd, long long fileSize, long long limit)
 {
     FileScanner in(fd, 0);
@@ -274,7 +242,8 @@ Reading IffWork(int fd, long long fileSize, long long limit)
     Reading r;
     if (!in.Read(head, sizeof head) || std::memcmp(head, "FORM", 4) != 0 || std::memcmp(head + 8, "ILBM", 4) != 0)
         return r;
-    long long width = -1, height = 0;
+    long long width = -1, height = 0, planes = 0;
+    bool packed = false;
     for (long long step = 0; step < kMaxSteps && in.Offset() + 8 <= fileSize; ++step) {
         unsigned char chunk[8];
         if (!in.Read(chunk, sizeof chunk))
@@ -282,17 +251,28 @@ Reading IffWork(int fd, long long fileSize, long long limit)
         // Rounded up to even as the toolkit does it, 0xFFFFFFFF to 0.
         const long long size = (static_cast<long long>(Be32(chunk + 4)) + 1) & 0xFFFFFFFELL;
         if (std::memcmp(chunk, "BODY", 4) == 0) {
-            if (width >= 0)
-                r.work.pixels = Pixels(width, height, limit);
+            if (width < 0)
+                return r;
+            r.work.pixels = Pixels(width, height, limit);
+            // The body as the decoder takes it: cut by the end of the file,
+            // then from the chunk's own start.
+            const long long start = in.Offset() - 8;
+            const long long body = start + 8 + size > fileSize ? fileSize - start : size;
+            const long long unpacked = Product(Product((width + 15) / 16 * 2, planes), height);
+            r.work.unpackedBytes = packed ? unpacked : std::min(unpacked, body);
+            if (packed && unpacked > Product(body, 64))
+                r.work.excess = DecodeWork::BeyondItsBytes;
             return r;
         }
         if (std::memcmp(chunk, "BMHD", 4) == 0) {
-            unsigned char dims[4];
-            if (size < 14 || in.Offset() + size > fileSize || !in.Read(dims, sizeof dims))
+            unsigned char fields[11];
+            if (size < 14 || in.Offset() + size > fileSize || !in.Read(fields, sizeof fields))
                 return r;
-            width = Be16(dims);
-            height = Be16(dims + 2);
-            in.Skip(size - 4);
+            width = Be16(fields);
+            height = Be16(fields + 2);
+            planes = fields[8];
+            packed = fields[10] == 1;
+            in.Skip(size - static_cast<long long>(sizeof fields));
         } else {
             in.Skip(size);
         }
@@ -379,7 +359,9 @@ Reading IconWork(int fd, long long start, long long end, int iconType, long long
 // directory is read where its chunk starts, so their number is bounded too.
 // An icon of a real file lies within its chunk: one whose image lies
 // elsewhere (the decoder follows it even backwards, to bytes another icon
-// uses) gets no time of its own.
+// uses) gets no time of its own. The header's steps, each of which the
+// decoder keeps a record for before anything else, take four bytes each in
+// a real file (in its "seq " or "rate" chunk, or an icon of their own).
 Reading AniWork(int fd, long long fileSize, long long limit)
 {
     FileScanner in(fd, 0);
@@ -400,6 +382,12 @@ Reading AniWork(int fd, long long fileSize, long long limit)
                 break;
         } else {
             if (std::memcmp(id, "anih", 4) == 0) {
+                unsigned char steps[4];
+                if (!header && size == 36 && ReadAt(fd, steps, sizeof steps, in.Offset() + 8) == 4) {
+                    r.work.steps = Le32(steps);
+                    if (r.work.steps > fileSize / 4)
+                        r.work.excess = DecodeWork::BeyondItsBytes;
+                }
                 header = true;
             } else if (std::memcmp(id, "icon", 4) == 0) {
                 if (++icons > kMaxIcons)
@@ -574,7 +562,7 @@ Reading HandlerWork(int fd, wxBitmapType type, long long limit)
     case wxBITMAP_TYPE_PNM:
         return PnmWork(fd, fileSize, limit);
     case wxBITMAP_TYPE_PCX:
-        return PcxWork(fd, limit);
+        return PcxWork(fd, fileSize, limit);
     case wxBITMAP_TYPE_TGA:
         return TgaWork(head, n, limit);
     case wxBITMAP_TYPE_IFF:
@@ -611,11 +599,12 @@ void AddDecodeWork(int fd, wxBitmapType type, long long pixelLimit, DecodeWork& 
     // child's memory, which holds 16 bytes for each pixel of the limit.
     const long long most = Product(pixelLimit, 16);
     work.pixels = std::min(Sum(work.pixels, added.pixels), most);
-    work.framePixels = std::min(Sum(work.framePixels, added.framePixels), most);
     work.textBytes = Sum(work.textBytes, added.textBytes);
     work.hashedPixels = std::min(Sum(work.hashedPixels, added.hashedPixels), most);
     work.keyedPixels = std::min(Sum(work.keyedPixels, added.keyedPixels), most);
     work.scannedBytes = Sum(work.scannedBytes, added.scannedBytes);
+    work.unpackedBytes = Sum(work.unpackedBytes, added.unpackedBytes);
+    work.steps = Sum(work.steps, added.steps);
     if (work.excess == DecodeWork::NoExcess)
         work.excess = added.excess;
 }

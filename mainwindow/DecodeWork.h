@@ -17,9 +17,6 @@ struct DecodeWork {
     // Pixels of the picture the child makes and sends back: decoded,
     // converted to RGB, copied through the pipe.
     long long pixels = 0;
-    // Pixels a GIF decoder writes into the later frames of an animation,
-    // a byte each, which are never converted or sent.
-    long long framePixels = 0;
     // The file's bytes, which a decoder reads through once.
     long long fileBytes = 0;
     // Bytes of numbers in ASCII (the P2 and P3 kinds of PNM), parsed one
@@ -34,12 +31,21 @@ struct DecodeWork {
     // whole row for each of its pixels and moves the rest of the file back
     // over each comment it removes.
     long long scannedBytes = 0;
+    // Bytes a run-length decoder unpacks a picture's rows to before the
+    // pixels are made of them, whatever the picture's width: those of every
+    // plane of a PCX, or the bitplanes of an ILBM, which its decoder then
+    // reads bit by bit.
+    long long unpackedBytes = 0;
+    // The steps of an animated cursor, each of which its decoder keeps a
+    // record for.
+    long long steps = 0;
     // Work out of proportion to any real picture of the file's size, which
     // the program refuses before decoding.
     enum Excess {
         NoExcess,
-        XpmComments,   // so many comments that removing them would take long
-        XpmColourName, // a colour name of so many blanks that reading it would take long
+        XpmComments,    // so many comments that removing them would take long
+        XpmColourName,  // a colour name of so many blanks that reading it would take long
+        BeyondItsBytes, // more unpacked bytes or steps than the file's bytes can hold
     };
     Excess excess = NoExcess;
 };

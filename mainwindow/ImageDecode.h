@@ -38,6 +38,7 @@ struct ImageRefusal {
         TallJpegStrip,  // a TIFF picture of `width` x `height` whose last strip is a JPEG frame of
                         // `frameWidth` x `frameHeight`, far taller than the picture
         MissingTiffPieces, // a TIFF file whose strip or tile list is shorter than its picture needs
+        BeyondItsBytes,    // a file whose header announces more unpacked data than its bytes can hold
     };
     Kind kind = None;
     long long width = 0;

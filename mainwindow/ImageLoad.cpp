@@ -87,6 +87,10 @@ wxString RefusalText(const wxString& name, const ImageRefusal& refusal)
         return wxString::Format(Cz("Obraz TIFF v souboru „%s“ je poškozený: seznam jeho pruhů nebo dlaždic je kratší, "
                                    "než obraz potřebuje, a proto nebyl otevřen."),
                                 name);
+    case ImageRefusal::BeyondItsBytes:
+        return wxString::Format(Cz("Soubor „%s“ je poškozený: jeho záhlaví ohlašuje mnohem víc obrazových dat, než "
+                                   "kolik jich soubor může obsahovat, a proto nebyl otevřen."),
+                                name);
     case ImageRefusal::None:
         break;
     }
@@ -215,7 +219,8 @@ bool LoadImageFile(const wxString& name, wxBitmapType type, wxImage& image)
     // A picture that opened despite the decoders' complaints: they, too,
     // come as one message, never more severe than an error.
     if (!said.empty())
-        wxLogGeneric(std::max(level, static_cast<wxLogLevel>(wxLOG_Error)), wxT("%s"), said);
+        wxLogGeneric(std::max(level, static_cast<wxLogLevel>(wxLOG_Error)), wxT("%s\n%s"),
+                     wxString::Format(Cz("Obraz ze souboru „%s“ byl otevřen, dekodér ale hlásil potíže:"), name), said);
     image = loaded;
     return true;
 }

@@ -24,13 +24,15 @@ const long long kDefaultImagePixelLimit = 1LL << 28;
 // would: `type` is wxBITMAP_TYPE_ANY (the format recognised from the
 // content, handlers tried in the toolkit's order) or one format. Gives the
 // same picture, alpha, mask colour, palette and options as that call for
-// every file the toolkit reads, and fails instead of crashing, hanging,
-// asserting or taking gigabytes for any other. A failure is logged as one
-// error: why the program refused the file (or that the file is damaged or
-// cannot be opened), the first few lines the decoders logged and a count
-// of the rest, and the toolkit's own line for a failed load. What the
-// decoders say about a file that opens comes as one message too. `image`
-// changes only on success.
+// every file the toolkit reads right (a binary PNM of samples over 255 and
+// a TGA with an origin open with their own colours and size, and a GIF is
+// read no further than the picture it shows, see LoadWithHandler), and
+// fails instead of crashing, hanging, asserting or taking gigabytes for
+// any other. A failure is logged as one error: why the program refused the
+// file (or that the file is damaged or cannot be opened), the first few
+// lines the decoders logged and a count of the rest, and the toolkit's own
+// line for a failed load. What the decoders say about a file that opens
+// comes as one message too. `image` changes only on success.
 bool LoadImageFile(const wxString& name, wxBitmapType type, wxImage& image);
 
 // The limit in force, and a way for tests and the fuzzer to lower it.

@@ -24,6 +24,7 @@
 #include <wx/palette.h>
 
 #include "mainwindow/DecoderLog.h"
+#include "mainwindow/HandlerInput.h"
 #include "mainwindow/ImageHeader.h"
 #include "mainwindow/ImageLoad.h"
 #include "mainwindow/SafeFile.h"
@@ -152,7 +153,7 @@ void LimitChild(long long milliseconds)
                     if (index < firstHandler)
                         continue;
                     wxImageHandler* handler = static_cast<wxImageHandler*>(node->GetData());
-                    if (handler->CanRead(stream) && image.LoadFile(stream, handler->GetType(), -1)) {
+                    if (handler->CanRead(stream) && LoadWithHandler(fd, stream, handler->GetType(), image)) {
                         loaded = true;
                         break;
                     }
@@ -160,7 +161,7 @@ void LimitChild(long long milliseconds)
                 if (!loaded)
                     wxLogWarning(_("Unknown image data format."));
             } else {
-                loaded = image.LoadFile(stream, type, -1);
+                loaded = LoadWithHandler(fd, stream, type, image);
             }
         }
     }
@@ -420,15 +421,19 @@ wxImage ImageFromReply(ChildReply& reply)
 // rounded up. Most of the time a pixel takes is the first touch of the
 // memory that holds it, here and in the child.
 const double kNsPerPixel = 55;         // TGA RLE in runs of 128: 51; the end mark of a BMP alone: 31
-const double kNsPerFramePixel = 5;     // a flat GIF animation: 3
 const double kNsPerFileByte = 25;      // a BMP RLE or PCX run for every byte: 21
-const double kNsPerTextByte = 50;      // ASCII PNM: up to 48
+const double kNsPerTextByte = 60;      // ASCII PNM: up to 48 (68 beside other work)
 const double kNsPerHashedPixel = 1000; // a 32-bit icon in random colours: 970
-const double kNsPerKeyedPixel = 150;   // XPM of one character a pixel: 85
+const double kNsPerKeyedPixel = 200;   // XPM of one character a pixel: 85 (180 beside other work)
 const double kNsPerScannedByte = 0.05; // XPM rows measured for each pixel: up to 0.03
-// Starting the child (a fork of a large process) and a busy moment, for the
-// smallest files.
-const double kBaseMilliseconds = 5000;
+const double kNsPerUnpackedByte = 10;  // ILBM of 32 planes in runs of 128 beyond one of 24: 9.7
+const double kNsPerStep = 30;          // a cursor's steps in a "seq " chunk beyond their bytes: 18
+// Starting the child and reading its reply, for the smallest files: 1.5 ms
+// from a small process, up to 160 ms from one that holds 4 GB (two of the
+// largest pictures and what is made of them), whose page tables the fork
+// copies (BM_ChildFixedCost); three times that on a slower machine, and
+// twice again for a busy moment.
+const double kBaseMilliseconds = 1000;
 // The rates hold on a machine this many times slower, or with every core
 // busy.
 const double kSlowerMachine = 3;
@@ -460,12 +465,13 @@ DecodeWork ChildWork(int fd, wxBitmapType type, std::size_t firstHandler)
 long long IsolatedDecodeBudget(const DecodeWork& work)
 {
     const double nanoseconds = kNsPerPixel * static_cast<double>(work.pixels) +
-                               kNsPerFramePixel * static_cast<double>(work.framePixels) +
                                kNsPerFileByte * static_cast<double>(work.fileBytes) +
                                kNsPerTextByte * static_cast<double>(work.textBytes) +
                                kNsPerHashedPixel * static_cast<double>(work.hashedPixels) +
                                kNsPerKeyedPixel * static_cast<double>(work.keyedPixels) +
-                               kNsPerScannedByte * static_cast<double>(work.scannedBytes);
+                               kNsPerScannedByte * static_cast<double>(work.scannedBytes) +
+                               kNsPerUnpackedByte * static_cast<double>(work.unpackedBytes) +
+                               kNsPerStep * static_cast<double>(work.steps);
     const double milliseconds = kBaseMilliseconds + kSlowerMachine * nanoseconds / 1e6;
     return static_cast<long long>(std::ceil(std::min(milliseconds, kMaxBudgetMilliseconds)));
 }
@@ -476,7 +482,9 @@ bool DecodeIsolated(int fd, wxBitmapType type, std::size_t firstHandler, wxImage
     // A file that would keep a decoder busy out of all proportion to its
     // picture is refused before any decoder starts.
     if (work.excess != DecodeWork::NoExcess) {
-        refusal.kind = work.excess == DecodeWork::XpmComments ? ImageRefusal::XpmComments : ImageRefusal::XpmColourName;
+        refusal.kind = work.excess == DecodeWork::XpmComments     ? ImageRefusal::XpmComments
+                       : work.excess == DecodeWork::XpmColourName ? ImageRefusal::XpmColourName
+                                                                  : ImageRefusal::BeyondItsBytes;
         return false;
     }
     const long long milliseconds = g_decodeMilliseconds > 0 ? g_decodeMilliseconds : IsolatedDecodeBudget(work);

@@ -3,11 +3,14 @@
 // options that were there stay, and the user is told why.
 #include "GuiTest.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <wx/ffile.h>
 
 #include "ExpectExtra.h"
+#include "HostileFiles.h"
 #include "LogCapture.h"
 #include "mainwindow/Czech.h"
 
@@ -91,6 +94,56 @@ TEST_F(HostileFileTest, PictureTooLargeIsRefusedNamingItsSize)
     WriteFileBytes(path, bmp);
     const std::string said = OpenLeftAndFail(path);
     EXPECT_NE(said.find("30000 x 20000"), std::string::npos) << said;
+}
+
+// The box the window's log shows after an open: one message box whose text
+// holds `part` and runs to a few lines at most.
+class ExpectOneLogBox : public wxExpectModal<wxMessageDialog> {
+public:
+    explicit ExpectOneLogBox(const std::string& part) : wxExpectModal<wxMessageDialog>(wxID_OK), m_part(part) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        const std::string text = Utf8(dlg->GetMessage());
+        EXPECT_NE(text.find(m_part), std::string::npos) << text;
+        EXPECT_LT(text.size(), 1000u) << text;
+        EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 6) << text;
+        return wxID_OK;
+    }
+
+private:
+    std::string m_part;
+};
+
+// A file whose decoder complains a million times, or for every chunk,
+// reaches the user as the log's one box of a few lines, as the program
+// shows every message (a second message would make it a list, which the
+// catch-all hook reports).
+TEST_F(HostileFileTest, ADamagedFileGivesOneBoxOfAFewLines)
+{
+    const struct {
+        const char* file;
+        std::string bytes;
+        bool opens;
+        const char* said;
+    } cases[] = {
+        {"strips.tif", TiffWithAShortStripList(5), false, "kratší, než obraz potřebuje"},
+        {"chunks.png", PngWithBadChecksums(80000), true,
+         "byl otevřen, dekodér ale hlásil potíže:\nruBy: CRC error\nDalších hlášení dekodéru: 79999."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const wxString path = dir.File(wxString::FromUTF8(c.file));
+        WriteFileBytes(path, c.bytes);
+        wxLogGui* shown = new wxLogGui;
+        wxLog* previous = wxLog::SetActiveTarget(shown);
+        wxTEST_DIALOG(Click(frame->WxButton1), ExpectFileDialog(path));
+        EXPECT_EQ(frame->LeftImage.GetWidth(), c.opens ? 1 : before.GetWidth());
+        wxTEST_DIALOG(wxLog::FlushActive(), ExpectOneLogBox(c.said));
+        wxLog::SetActiveTarget(previous);
+        delete shown;
+    }
 }
 
 TEST_F(HostileFileTest, SettingsFileThatIsAFifoIsRefused)

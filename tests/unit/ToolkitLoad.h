@@ -23,17 +23,11 @@ public:
     PixelLimit& operator=(const PixelLimit&) = delete;
 };
 
-// Our load against the toolkit's own LoadFile of the same valid file.
-inline void ExpectSameAsToolkit(const wxString& name, wxBitmapType type = wxBITMAP_TYPE_ANY)
+// The same picture, alpha, mask, palette, type and options.
+inline void ExpectSameImage(const wxImage& got, const wxImage& expected)
 {
-    SCOPED_TRACE(std::string(name.utf8_str().data()));
-    wxImage expected;
-    {
-        wxLogNull quiet;
-        ASSERT_TRUE(expected.LoadFile(name, type, -1));
-    }
-    wxImage got;
-    ASSERT_TRUE(LoadImageFile(name, type, got));
+    ASSERT_TRUE(got.IsOk());
+    ASSERT_TRUE(expected.IsOk());
     ASSERT_EQ(got.GetWidth(), expected.GetWidth());
     ASSERT_EQ(got.GetHeight(), expected.GetHeight());
     const size_t n = static_cast<size_t>(got.GetWidth()) * got.GetHeight();
@@ -70,6 +64,20 @@ inline void ExpectSameAsToolkit(const wxString& name, wxBitmapType type = wxBITM
             EXPECT_EQ(got.GetOption(option), expected.GetOption(option)) << option;
         }
     }
+}
+
+// Our load against the toolkit's own LoadFile of the same valid file.
+inline void ExpectSameAsToolkit(const wxString& name, wxBitmapType type = wxBITMAP_TYPE_ANY)
+{
+    SCOPED_TRACE(std::string(name.utf8_str().data()));
+    wxImage expected;
+    {
+        wxLogNull quiet;
+        ASSERT_TRUE(expected.LoadFile(name, type, -1));
+    }
+    wxImage got;
+    ASSERT_TRUE(LoadImageFile(name, type, got));
+    ExpectSameImage(got, expected);
 }
 
 #endif

@@ -134,14 +134,16 @@ std::string IffChunk(const char* id, const std::string& data)
     return c;
 }
 
-std::string Bmhd(unsigned w, unsigned h, int planes)
+std::string Bmhd(unsigned w, unsigned h, int planes, int compression = 0)
 {
     std::string d;
     Be16(d, w);
     Be16(d, h);
     Be32(d, 0);
     d += static_cast<char>(planes);
-    d += std::string(3, '\0');
+    d += '\0';
+    d += static_cast<char>(compression);
+    d += '\0';
     Be16(d, 0);
     d += "\x0A\x0B";
     Be16(d, w);
@@ -282,63 +284,68 @@ TEST(DecodeWork, FollowsWhatEachDecoderReads)
         const char* what;
         std::string bytes;
         wxBitmapType type;
-        long long pixels, frames, text, hashed, keyed, scanned;
+        long long pixels, unpacked, steps, text, hashed, keyed, scanned;
     };
     const Case cases[] = {
         {"PNM: the size on the line after the kind, as the decoder reads it",
-         std::string("P6 1 1\n20 30\n255\n") + std::string(1800, '\x01'), wxBITMAP_TYPE_PNM, 600, 0, 0, 0, 0, 0},
-        {"PNM after comment lines, its numbers in ASCII", asciiPnm, wxBITMAP_TYPE_PNM, 6, 0,
+         std::string("P6 1 1\n20 30\n255\n") + std::string(1800, '\x01'), wxBITMAP_TYPE_PNM, 600, 0, 0, 0, 0, 0, 0},
+        {"PNM after comment lines, its numbers in ASCII", asciiPnm, wxBITMAP_TYPE_PNM, 6, 0, 0,
          static_cast<long long>(asciiPnm.size()), 0, 0, 0},
-        {"PNM of a kind the decoder refuses", "P4\n8 8\n", wxBITMAP_TYPE_PNM, 0, 0, 0, 0, 0, 0},
-        {"BMP stored top down", Bmp(7, -5), wxBITMAP_TYPE_BMP, 35, 0, 0, 0, 0, 0},
-        {"a BMP is no TGA", Bmp(7, 5), wxBITMAP_TYPE_TGA, 0, 0, 0, 0, 0, 0},
-        {"GIF animation: the first frame larger than the screen, a later one as far as its data reaches",
-         Gif("89a", 4, 4, {{6, 5, 3}, {4, 4, 2}, {300, 300, 1}}), wxBITMAP_TYPE_GIF, 30, 16 + 1500, 0,
-         0, 0, 0},
+        {"PNM of a kind the decoder refuses", "P4\n8 8\n", wxBITMAP_TYPE_PNM, 0, 0, 0, 0, 0, 0, 0},
+        {"BMP stored top down", Bmp(7, -5), wxBITMAP_TYPE_BMP, 35, 0, 0, 0, 0, 0, 0},
+        {"a BMP is no TGA", Bmp(7, 5), wxBITMAP_TYPE_TGA, 0, 0, 0, 0, 0, 0, 0},
+        {"GIF animation: the first frame only, larger than the screen",
+         Gif("89a", 4, 4, {{6, 5, 3}, {4, 4, 2}, {300, 300, 1}}), wxBITMAP_TYPE_GIF, 30, 0, 0, 0, 0, 0, 0},
         {"GIF87a: the first frame only", Gif("87a", 4, 4, {{6, 5, 3}, {4, 4, 2}}), wxBITMAP_TYPE_GIF, 30, 0, 0, 0, 0,
-         0},
-        {"PCX of version 5 without compression", Pcx(5, 3, 9, 4, false), wxBITMAP_TYPE_PCX, 50, 0, 0, 0, 0, 0},
-        {"PCX of version 3, which the decoder refuses", Pcx(3, 1, 9, 4, true), wxBITMAP_TYPE_PCX, 0, 0, 0, 0, 0, 0},
-        {"TGA: the width less the x origin", Tga(12, 7, 2, 24), wxBITMAP_TYPE_TGA, 70, 0, 0, 0, 0, 0},
+         0, 0},
+        {"PCX of version 5 without compression", Pcx(5, 3, 9, 4, false), wxBITMAP_TYPE_PCX, 50, 0, 0, 0, 0, 0, 0},
+        {"PCX run-length coded: every plane's bytes of every row",
+         Pcx(5, 3, 9, 4, true) + std::string(10, '\xC0'), wxBITMAP_TYPE_PCX, 50, 10 * 3 * 5, 0, 0, 0, 0, 0},
+        {"PCX of version 3, which the decoder refuses", Pcx(3, 1, 9, 4, true), wxBITMAP_TYPE_PCX, 0, 0, 0, 0, 0, 0, 0},
+        {"TGA: its size, whatever its origin", Tga(12, 7, 2, 24), wxBITMAP_TYPE_TGA, 84, 0, 0, 0, 0, 0, 0},
         {"TGA of 15 bits, which the handler does not recognise", Tga(12, 7, 0, 15), wxBITMAP_TYPE_TGA, 0, 0, 0, 0, 0,
-         0},
-        {"IFF: the size of the last BMHD chunk before the body",
-         Iff(IffChunk("ANNO", "x") + Bmhd(80, 60, 4) + Bmhd(8, 6, 4) + IffChunk("BODY", std::string(48, '\0')) +
+         0, 0},
+        {"IFF: the size of the last BMHD chunk before the body, its planes' rows as far as the body holds them",
+         Iff(IffChunk("ANNO", "x") + Bmhd(80, 60, 4) + Bmhd(8, 6, 4) + IffChunk("BODY", std::string(40, '\0')) +
              Bmhd(800, 600, 4)),
-         wxBITMAP_TYPE_IFF, 48, 0, 0, 0, 0, 0},
+         wxBITMAP_TYPE_IFF, 48, 40, 0, 0, 0, 0, 0},
+        {"IFF run-length coded: every plane's rows", Iff(Bmhd(8, 6, 4, 1) + IffChunk("BODY", std::string(4, '\x81'))),
+         wxBITMAP_TYPE_IFF, 48, 2 * 4 * 6, 0, 0, 0, 0, 0},
         {"IFF with its body before any BMHD", Iff(IffChunk("BODY", "abcd") + Bmhd(8, 6, 4)), wxBITMAP_TYPE_IFF, 0, 0,
-         0, 0, 0, 0},
+         0, 0, 0, 0, 0},
         {"ICO: the widest image, its DIB's colours in a hash table",
          IconFile(1, {{16, 16, IconDib(16, 16, 8)}, {32, 0, IconDib(32, 32, 32)}, {24, 0, IconDib(24, 24, 32)}}),
-         wxBITMAP_TYPE_ICO, 1024, 0, 0, 1024, 0, 0},
+         wxBITMAP_TYPE_ICO, 1024, 0, 0, 0, 1024, 0, 0},
         {"ICO of 256 colours: no hash table", IconFile(1, {{32, 0, IconDib(32, 32, 8)}}), wxBITMAP_TYPE_ICO, 1024,
-         0, 0, 0, 0, 0},
-        {"ICO cut after its first rows: only those are counted",
-         IconFile(1, {{32, 0, DibHeader(32, 64, 32) + std::string(88, '\0')}}), wxBITMAP_TYPE_ICO, 1024, 0, 0, 32, 0,
-         0},
-        {"ICO holding a PNG", IconFile(1, {{0, 0, PngHeader(300, 200)}}), wxBITMAP_TYPE_ICO, 60000, 0, 0, 0, 0, 0},
-        {"a cursor is no icon", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_ICO, 0, 0, 0, 0, 0, 0},
-        {"a cursor", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_CUR, 64, 0, 0, 64, 0, 0},
-        {"ANI: every frame",
-         AniFile({IconFile(1, {{8, 0, IconDib(8, 8, 32)}}), IconFile(1, {{4, 0, IconDib(4, 2, 32)}})}, true),
-         wxBITMAP_TYPE_ANI, 72, 0, 0, 72, 0, 0},
-        {"ANI without its header chunk", AniFile({IconFile(1, {{8, 0, IconDib(8, 8, 32)}})}, false), wxBITMAP_TYPE_ANI,
          0, 0, 0, 0, 0, 0},
-        {"XPM: each comment moves what follows it, each pixel measures its row of up to 11 bytes", xpm,
-         wxBITMAP_TYPE_XPM, 8, 0, 0, 0, 8, CommentTails(xpm, {"/* XPM */", "/* columns rows colors chars-per-pixel */", "/* pixels */"}) + 8 * 11},
-        {"XPM holding fewer rows than it announces", shortXpm, wxBITMAP_TYPE_XPM, 11 + 11 + 200, 0, 0, 0,
-         11 + 11 + 200, CommentTails(shortXpm, {"/* XPM */"}) + (11 + 11 + 200) * 100},
-        {"XPM with a line break in a string and blanks in a colour name", brokenXpm, wxBITMAP_TYPE_XPM, 2, 0, 0, 0, 2,
-         CommentTails(brokenXpm, {"/* XPM */"}) + 2 * 10},
-        {"no XPM", "static char *x[] = {\"4 2 3 1\"};", wxBITMAP_TYPE_XPM, 0, 0, 0, 0, 0, 0},
-        {"a handler without a reader: the whole limit", "whatever", kNoReaderType, kDefaultImagePixelLimit, 0, 0, 0,
+        {"ICO cut after its first rows: only those are counted",
+         IconFile(1, {{32, 0, DibHeader(32, 64, 32) + std::string(88, '\0')}}), wxBITMAP_TYPE_ICO, 1024, 0, 0, 0, 32,
          0, 0},
+        {"ICO holding a PNG", IconFile(1, {{0, 0, PngHeader(300, 200)}}), wxBITMAP_TYPE_ICO, 60000, 0, 0, 0, 0, 0, 0},
+        {"a cursor is no icon", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_ICO, 0, 0, 0, 0, 0, 0, 0},
+        {"a cursor", IconFile(2, {{8, 0, IconDib(8, 8, 32)}}), wxBITMAP_TYPE_CUR, 64, 0, 0, 0, 64, 0, 0},
+        {"ANI: every frame, and the header's steps",
+         AniFile({IconFile(1, {{8, 0, IconDib(8, 8, 32)}}), IconFile(1, {{4, 0, IconDib(4, 2, 32)}})}, true),
+         wxBITMAP_TYPE_ANI, 72, 0, 2, 0, 72, 0, 0},
+        {"ANI without its header chunk", AniFile({IconFile(1, {{8, 0, IconDib(8, 8, 32)}})}, false), wxBITMAP_TYPE_ANI,
+         0, 0, 0, 0, 0, 0, 0},
+        {"XPM: each comment moves what follows it, each pixel measures its row of up to 11 bytes", xpm,
+         wxBITMAP_TYPE_XPM, 8, 0, 0, 0, 0, 8,
+         CommentTails(xpm, {"/* XPM */", "/* columns rows colors chars-per-pixel */", "/* pixels */"}) + 8 * 11},
+        {"XPM holding fewer rows than it announces", shortXpm, wxBITMAP_TYPE_XPM, 11 + 11 + 200, 0, 0, 0, 0,
+         11 + 11 + 200, CommentTails(shortXpm, {"/* XPM */"}) + (11 + 11 + 200) * 100},
+        {"XPM with a line break in a string and blanks in a colour name", brokenXpm, wxBITMAP_TYPE_XPM, 2, 0, 0, 0, 0,
+         2, CommentTails(brokenXpm, {"/* XPM */"}) + 2 * 10},
+        {"no XPM", "static char *x[] = {\"4 2 3 1\"};", wxBITMAP_TYPE_XPM, 0, 0, 0, 0, 0, 0, 0},
+        {"a handler without a reader: the whole limit", "whatever", kNoReaderType, kDefaultImagePixelLimit, 0, 0, 0,
+         0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const DecodeWork work = WorkOfBytes(c.bytes, c.type);
         EXPECT_EQ(work.pixels, c.pixels);
-        EXPECT_EQ(work.framePixels, c.frames);
+        EXPECT_EQ(work.unpackedBytes, c.unpacked);
+        EXPECT_EQ(work.steps, c.steps);
         EXPECT_EQ(work.textBytes, c.text);
         EXPECT_EQ(work.hashedPixels, c.hashed);
         EXPECT_EQ(work.keyedPixels, c.keyed);
@@ -352,10 +359,11 @@ TEST(DecodeWork, CountsAPictureAtMostAtTheLimitAndAllFramesAtMostSixteenTimes)
 {
     EXPECT_EQ(WorkOfBytes(Bmp(20000, 20000), wxBITMAP_TYPE_BMP, 1000).pixels, 1000);
     EXPECT_EQ(WorkOfBytes("?", kNoReaderType, 1000).pixels, 1000);
+    const std::vector<std::string> icons(40, IconFile(1, {{100, 0, IconDib(100, 100, 8)}}));
+    EXPECT_EQ(WorkOfBytes(AniFile(icons, true), wxBITMAP_TYPE_ANI, 5000).pixels, 16 * 5000);
+    // Of a GIF, only the first frame is decoded.
     std::vector<GifFrame> frames(40, GifFrame{100, 100, 255});
-    const DecodeWork gif = WorkOfBytes(Gif("89a", 100, 100, frames), wxBITMAP_TYPE_GIF, 5000);
-    EXPECT_EQ(gif.pixels, 5000);
-    EXPECT_EQ(gif.framePixels, 16 * 5000);
+    EXPECT_EQ(WorkOfBytes(Gif("89a", 100, 100, frames), wxBITMAP_TYPE_GIF, 5000).pixels, 5000);
 }
 
 // An XPM decoder takes out comments and the blanks of colour names in time
@@ -537,9 +545,10 @@ TEST(DecodeWork, CoversWhatTheToolkitDecodes)
     for (const Case& c : files) {
         SCOPED_TRACE(c.file);
         const wxString name = folder.File(c.file);
-        // What one load decodes: every frame of an animation, the one image
-        // the decoder picks from an icon.
-        const bool animation = c.type == wxBITMAP_TYPE_GIF || c.type == wxBITMAP_TYPE_ANI;
+        // What one load decodes: every frame of an animated cursor, the
+        // first of a GIF (LoadWithHandler), the one image the decoder picks
+        // from an icon.
+        const bool animation = c.type == wxBITMAP_TYPE_ANI;
         const int count = animation ? wxImage::GetImageCount(name, c.type) : 1;
         ASSERT_GE(count, 1);
         long long decoded = 0;
@@ -549,9 +558,8 @@ TEST(DecodeWork, CoversWhatTheToolkitDecodes)
             decoded += static_cast<long long>(image.GetWidth()) * image.GetHeight();
         }
         const DecodeWork work = WorkOf(name, c.type);
-        const long long made = work.pixels + work.framePixels;
-        EXPECT_GE(made, decoded);
-        EXPECT_LE(made, 2 * decoded) << "the work follows the file, not the limit";
+        EXPECT_GE(work.pixels, decoded);
+        EXPECT_LE(work.pixels, 2 * decoded) << "the work follows the file, not the limit";
         const long long looked = c.type == wxBITMAP_TYPE_XPM ? work.keyedPixels : work.hashedPixels;
         if (c.hashed)
             EXPECT_GE(looked, decoded);
@@ -565,7 +573,7 @@ TEST(DecodeWork, CoversWhatTheToolkitDecodes)
 // ---------------------------------------------------------------------------
 
 DecodeWork Work(long long pixels, long long fileBytes, long long text = 0, long long hashed = 0, long long keyed = 0,
-                long long scanned = 0, long long frames = 0)
+                long long scanned = 0, long long unpacked = 0, long long steps = 0)
 {
     DecodeWork work;
     work.pixels = pixels;
@@ -574,7 +582,8 @@ DecodeWork Work(long long pixels, long long fileBytes, long long text = 0, long 
     work.hashedPixels = hashed;
     work.keyedPixels = keyed;
     work.scannedBytes = scanned;
-    work.framePixels = frames;
+    work.unpackedBytes = unpacked;
+    work.steps = steps;
     return work;
 }
 
@@ -606,16 +615,21 @@ TEST(IsolatedDecodeBudget, LeavesRoomForTheLargestValidFilesOnAMachineThreeTimes
         {"BMP at the limit, RLE with the end mark alone", Work(limit, 1100), limit * 31e-9},
         {"GIF at the limit, a code a pixel", Work(limit, limit * 9 / 8), limit * 53e-9},
         {"GIF at the limit, flat", Work(limit, limit / 1345), limit * 34e-9},
-        {"GIF of ten flat frames of 5000 x 5000", Work(25000000, 186000, 0, 0, 0, 0, 225000000), 1.94},
-        {"PCX at the limit, 24 bits, every byte a run", Work(limit, limit * 6), limit * 162e-9},
+        {"GIF of ten flat frames of 5000 x 5000, the first one decoded", Work(25000000, 186000), 0.36},
+        {"PCX at the limit, 24 bits, every byte a run", Work(limit, limit * 6, 0, 0, 0, 0, limit * 3), limit * 162e-9},
+        {"PCX at the limit, 24 bits, runs of 63", Work(limit, limit * 6 / 63, 0, 0, 0, 0, limit * 3), limit * 11e-9},
         {"TGA at the limit, 32-bit RLE, runs of one", Work(limit, limit * 5), limit * 90e-9},
         {"TGA at the limit, 32-bit RLE, runs of 128", Work(limit, limit / 25), limit * 51e-9},
-        {"IFF at the limit, 24 planes", Work(limit, limit * 3), limit * 88e-9},
-        {"IFF at the limit, 8 planes", Work(limit, limit), limit * 51e-9},
-        {"IFF at the limit, one plane", Work(limit, limit / 8), limit * 40e-9},
+        {"IFF at the limit, 24 planes", Work(limit, limit * 3, 0, 0, 0, 0, limit * 3), limit * 88e-9},
+        {"IFF at the limit, 8 planes", Work(limit, limit, 0, 0, 0, 0, limit), limit * 51e-9},
+        {"IFF at the limit, one plane", Work(limit, limit / 8, 0, 0, 0, 0, limit / 8), limit * 40e-9},
+        {"IFF at the limit, 32 planes in runs of 128", Work(limit, limit * 4 / 64, 0, 0, 0, 0, limit * 4),
+         limit * 65e-9},
         {"PNG icon at the limit, 16-bit RGBA, interlaced", Work(limit, limit * 8), limit * 115e-9},
         {"32-bit icon at the limit in random colours", Work(limit, limit * 33 / 8, 0, limit), limit * 1119e-9},
-        {"ANI of 8 frames of 4000 x 4000", Work(128000000, 128000000LL * 33 / 8, 0, 128000000), 128e6 * 755e-9},
+        {"ANI of 8 frames of 4000 x 4000", Work(128000000, 128000000LL * 33 / 8, 0, 128000000, 0, 0, 0, 8),
+         128e6 * 755e-9},
+        {"ANI of one small frame in 10 million steps", Work(256, 40000000, 0, 256, 0, 0, 0, 10000000), 1.18},
         {"XPM at the limit, 4 characters a pixel", Work(limit, limit * 4, 0, 0, limit, limit * 65536),
          limit * 1500e-9},
         {"XPM of 2000 x 3000 with a comment before each row",
@@ -629,6 +643,8 @@ TEST(IsolatedDecodeBudget, LeavesRoomForTheLargestValidFilesOnAMachineThreeTimes
 
 TEST(IsolatedDecodeBudget, StopsAHangOnASmallFileWithinSeconds)
 {
+    // A tiny file: within a second or two.
+    EXPECT_LE(IsolatedDecodeBudget(Work(16 * 16, 1000)), 2000);
     EXPECT_LE(IsolatedDecodeBudget(Work(64 * 64, 20000)), 6000);
     EXPECT_LE(IsolatedDecodeBudget(Work(1000 * 1000, 3000000)), 6000);
     // Even a picture announced at the limit, or a handler the program
@@ -646,12 +662,14 @@ TEST(IsolatedDecodeBudget, GrowsWithEveryPartOfTheWork)
     EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 1000000)), base);
     EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 0, 1000000)), base);
     EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 0, 0, 1000000000)), base);
-    EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 0, 0, 0, 10000000)), base);
+    EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 0, 0, 0, 100000000)), base);
+    EXPECT_GT(IsolatedDecodeBudget(Work(1000, 1000, 0, 0, 0, 0, 0, 100000000)), base);
     // No overflow, however much a hostile header announces: the longest
     // budget, above that of any valid file.
     const long long most = 1LL << 61, limit = kDefaultImagePixelLimit;
-    EXPECT_GT(IsolatedDecodeBudget(Work(most, most, most, most, most, most, most)),
-              IsolatedDecodeBudget(Work(limit, limit * 64, limit * 64, limit, limit, limit * 63 * 16384, limit)));
+    EXPECT_GT(IsolatedDecodeBudget(Work(most, most, most, most, most, most, most, most)),
+              IsolatedDecodeBudget(
+                  Work(limit, limit * 64, limit * 64, limit, limit, limit * 63 * 16384, limit * 4, limit * 16)));
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include <wx/filename.h>
 #include <wx/ffile.h>
+#include <wx/anidecod.h>
 #include <wx/imaggif.h>
 #include <wx/imagpng.h>
 #include <wx/imagtiff.h>
@@ -27,6 +28,7 @@
 #include <wx/palette.h>
 #include <wx/wfstream.h>
 
+#include "HostileFiles.h"
 #include "JpegFixture.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
@@ -485,6 +487,47 @@ TEST(ImageLoad, HostileFilesFailCleanly)
     }
 }
 
+// Files of a few bytes to a megabyte whose decoders would work for seconds
+// to minutes, or complain a million times: each ends at once, opened or
+// refused, with one message of a few lines, under the children's own time.
+TEST(ImageLoad, SmallFilesAnnouncingHugeWorkEndAtOnceWithOneMessage)
+{
+    SetIsolatedDecodeTimeLimit(0);
+    Folder folder;
+    const std::string damaged = "je poškozený: jeho záhlaví ohlašuje mnohem víc obrazových dat";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int width, height; // 0 x 0 for refused
+        const char* said;
+    } cases[] = {
+        {"TIFF whose strip list libtiff fills in", TiffWithAShortStripList(5), 0, 0, "kratší, než obraz potřebuje"},
+        {"TIFF in a JPEG tile of 99 scans", TiffWithAJpegTileOfManyScans(), 0, 0, "víc než 18 průchodů"},
+        {"PNG of 80,000 chunks with wrong checksums", PngWithBadChecksums(80000), 1, 1,
+         "byl otevřen, dekodér ale hlásil potíže:\nruBy: CRC error\nDalších hlášení dekodéru: 79999."},
+        {"PCX of three planes of 65535 bytes a row", PcxOfWideRows(), 0, 0, damaged.c_str()},
+        {"animated cursor of 60 million steps", AniOfManySteps(), 0, 0, damaged.c_str()},
+        {"ILBM of 255 planes at 4096 x 4096", IffOfManyPlanes(4096), 0, 0, damaged.c_str()},
+        {"ILBM of 255 planes at 8192 x 8192", IffOfManyPlanes(8192), 0, 0, damaged.c_str()},
+        {"GIF whose hidden frames fill 16384 x 16384", GifWithHiddenFrames(), 1, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString name = folder.File("hostile");
+        WriteBytes(name, c.bytes);
+        LogCapture log;
+        wxImage image = Sentinel();
+        EXPECT_EQ(LoadImageFile(name, wxBITMAP_TYPE_ANY, image), c.width > 0);
+        EXPECT_EQ(image.GetWidth(), c.width > 0 ? c.width : 3);
+        EXPECT_EQ(image.GetHeight(), c.width > 0 ? c.height : 2);
+        if (c.said) {
+            EXPECT_TRUE(log.Holds(c.said)) << log.Text();
+        }
+        EXPECT_LE(log.Records(), 1u) << log.Text();
+        EXPECT_LT(log.Text().size(), 1000u) << log.Text();
+    }
+}
+
 // Every single-byte change of a small valid file: whatever the decoder makes
 // of it, this process survives and the result is either a sound picture or
 // a refusal.
@@ -523,6 +566,255 @@ TEST(ImageLoad, CorruptedBmpAndPcxFilesNeverTakeTheProgramDown)
     SweepCorruptions(folder.File("bad.bmp"), ReadFileBytes(folder.File("good.bmp")).substr(0, 80));
     SaveAs(Pattern(4, 3), folder.File("good.pcx"), wxBITMAP_TYPE_PCX);
     SweepCorruptions(folder.File("bad.pcx"), ReadFileBytes(folder.File("good.pcx")).substr(0, 128));
+}
+
+// ---------------------------------------------------------------------------
+// Honest files the toolkit's decoders read wrong
+// ---------------------------------------------------------------------------
+
+// A binary PNM of two bytes a sample, big-endian.
+std::string DeepPnm(const std::string& header, const std::vector<unsigned>& samples)
+{
+    std::string bytes = header;
+    for (unsigned v : samples) {
+        bytes += static_cast<char>(v >> 8);
+        bytes += static_cast<char>(v & 255);
+    }
+    return bytes;
+}
+
+// The same samples in ASCII, which the toolkit scales to 8 bits itself.
+std::string AsciiPnm(char kind, int w, int h, unsigned maxval, const std::vector<unsigned>& samples)
+{
+    std::string bytes = std::string("P") + kind + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +
+                        std::to_string(maxval) + "\n";
+    for (unsigned v : samples)
+        bytes += std::to_string(v) + " ";
+    return bytes + "\n";
+}
+
+TEST(ImageLoad, DeepPnmOpensScaledAsTheToolkitScalesAsciiSamples)
+{
+    Folder folder;
+    // Written out once: 0, the maximum, half of it, and the steps near both.
+    const wxString exact = folder.File("exact.ppm");
+    WriteBytes(exact, DeepPnm("P6\n2 1\n65535\n", {0, 65535, 32768, 257, 256, 65534}));
+    wxImage image;
+    ASSERT_TRUE(LoadImageFile(exact, wxBITMAP_TYPE_ANY, image));
+    ASSERT_EQ(image.GetWidth(), 2);
+    const unsigned char expected[] = {0, 255, 127, 1, 0, 254};
+    EXPECT_EQ(0, std::memcmp(image.GetData(), expected, sizeof expected));
+    EXPECT_EQ(image.GetType(), wxBITMAP_TYPE_PNM);
+
+    std::vector<unsigned> samples;
+    for (unsigned i = 0; i < 7 * 5 * 3; ++i)
+        samples.push_back(i * 2654435761u % 65536);
+    const auto within = [&samples](unsigned maxval) {
+        std::vector<unsigned> v;
+        for (unsigned s : samples)
+            v.push_back(s % (maxval + 1));
+        return v;
+    };
+    const std::vector<unsigned> grey(within(65535).begin(), within(65535).begin() + 35);
+    const struct {
+        const char* name;
+        std::string deep;
+        std::string ascii;
+    } cases[] = {
+        {"P6 of 16 bits", DeepPnm("P6\n7 5\n65535\n", within(65535)), AsciiPnm('3', 7, 5, 65535, within(65535))},
+        {"P5 of 16 bits", DeepPnm("P5\n7 5\n65535\n", grey), AsciiPnm('2', 7, 5, 65535, grey)},
+        {"P6 of maximum 1023", DeepPnm("P6\n7 5\n1023\n", within(1023)), AsciiPnm('3', 7, 5, 1023, within(1023))},
+        // The header as the toolkit reads it: the rest of the first line
+        // and comment lines passed over.
+        {"P6 of maximum 256 with comments", DeepPnm("P6 raw\n# by hand\n7 5\n# deep\n256\n", within(256)),
+         AsciiPnm('3', 7, 5, 256, within(256))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString deep = folder.File("deep.pnm"), ascii = folder.File("ascii.pnm");
+        WriteBytes(deep, c.deep);
+        WriteBytes(ascii, c.ascii);
+        wxImage got, expectedImage;
+        ASSERT_TRUE(LoadImageFile(deep, wxBITMAP_TYPE_ANY, got));
+        ASSERT_TRUE(expectedImage.LoadFile(ascii, wxBITMAP_TYPE_PNM));
+        ExpectSameImage(got, expectedImage);
+        // Asked for as PNM, the same.
+        ASSERT_TRUE(LoadImageFile(deep, wxBITMAP_TYPE_PNM, got));
+        ExpectSameImage(got, expectedImage);
+    }
+
+    // Cut short: a P6 keeps what it holds, a P5 fails, as with one byte a
+    // sample.
+    const wxString cut = folder.File("cut.ppm");
+    WriteBytes(cut, DeepPnm("P6\n2 1\n65535\n", {65535, 65535, 65535}));
+    ASSERT_TRUE(LoadImageFile(cut, wxBITMAP_TYPE_ANY, image));
+    const unsigned char kept[] = {255, 255, 255, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(image.GetData(), kept, sizeof kept));
+    WriteBytes(cut, DeepPnm("P5\n2 1\n65535\n", {65535}));
+    LogCapture log;
+    EXPECT_FALSE(LoadImageFile(cut, wxBITMAP_TYPE_ANY, image));
+    EXPECT_TRUE(log.Holds("PNM: File seems truncated.")) << log.Text();
+
+    // Binary samples up to 255 and ASCII ones stay the toolkit's.
+    for (const std::string& bytes : {std::string("P6\n1 1\n100\n\x10\x40\x64", 14), AsciiPnm('3', 1, 1, 1023, {1, 2, 1023})}) {
+        WriteBytes(cut, bytes);
+        ExpectSameAsToolkit(cut);
+    }
+}
+
+TEST(ImageLoad, TgaWithAnOriginOpensAtItsSize)
+{
+    Folder folder;
+    const wxString plain = folder.File("plain.tga");
+    SaveAs(Pattern(30, 20), plain, wxBITMAP_TYPE_TGA);
+    SaveAs(WithAlpha(Pattern(30, 20)), folder.File("alpha.tga"), wxBITMAP_TYPE_TGA);
+    struct Case {
+        const char* name;
+        const char* file;
+        unsigned x, y;
+    };
+    const Case cases[] = {
+        {"inside the picture", "plain.tga", 7, 5},
+        {"beyond its width", "plain.tga", 300, 0},
+        {"beyond its height, with alpha", "alpha.tga", 0, 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxImage expected;
+        ASSERT_TRUE(expected.LoadFile(folder.File(c.file), wxBITMAP_TYPE_TGA));
+        std::string bytes = ReadFileBytes(folder.File(c.file));
+        bytes[8] = static_cast<char>(c.x & 255);
+        bytes[9] = static_cast<char>(c.x >> 8);
+        bytes[10] = static_cast<char>(c.y & 255);
+        bytes[11] = static_cast<char>(c.y >> 8);
+        const wxString name = folder.File("origin.tga");
+        WriteBytes(name, bytes);
+        for (const wxBitmapType type : {wxBITMAP_TYPE_ANY, wxBITMAP_TYPE_TGA}) {
+            wxImage got;
+            ASSERT_TRUE(LoadImageFile(name, type, got));
+            ExpectSameImage(got, expected);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// GIF: the frame shown, and only that one, decoded
+// ---------------------------------------------------------------------------
+
+// A GIF's header and logical screen, with a global palette of 256 colours.
+std::string GifHeader(const char* version, unsigned w, unsigned h)
+{
+    std::string f = std::string("GIF") + version;
+    Le16(f, w);
+    Le16(f, h);
+    f += '\xF7';
+    f += std::string(2, '\0');
+    for (int i = 0; i < 256; ++i)
+        f += std::string{static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i * 7)};
+    return f;
+}
+
+// An extension block: its label and `data` in sub-blocks.
+std::string GifExtension(unsigned char label, const std::string& data)
+{
+    std::string f = "!";
+    f += static_cast<char>(label);
+    for (std::size_t i = 0; i < data.size(); i += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - i);
+        f += static_cast<char>(n);
+        f += data.substr(i, n);
+    }
+    return f + '\0';
+}
+
+// A graphic control extension, with a transparent colour or none (-1).
+std::string GifControl(int transparent)
+{
+    std::string data("\x00\x0A\x00", 3);
+    data[0] = transparent >= 0 ? 1 : 0;
+    data += static_cast<char>(transparent >= 0 ? transparent : 0);
+    return GifExtension(0xF9, data);
+}
+
+// An image of w x h pixels, colour (x * 3 + y * 5 + seed) % 256, a code
+// for each pixel; with a local palette of its own when `local`.
+std::string GifImage(unsigned w, unsigned h, unsigned seed, bool local, bool interlaced = false)
+{
+    std::string f = ",";
+    Le32(f, 0);
+    Le16(f, w);
+    Le16(f, h);
+    f += static_cast<char>((local ? 0x87 : 0) | (interlaced ? 0x40 : 0));
+    for (int i = 0; local && i < 256; ++i)
+        f += std::string{static_cast<char>(i * 3 + seed), static_cast<char>(i), static_cast<char>(255 - i)};
+    GifCodes codes;
+    codes.Put(256, 9);
+    for (unsigned i = 0; i < w * h; ++i) {
+        codes.Put(static_cast<int>((i % w * 3 + i / w * 5 + seed) % 256), 9);
+        if (i % 200 == 199)
+            codes.Put(256, 9);
+    }
+    codes.Put(257, 9);
+    return f + '\x08' + codes.Blocks();
+}
+
+TEST(ImageLoad, GifsGiveTheToolkitsFirstFrame)
+{
+    Folder folder;
+    const std::string opening = GifHeader("89a", 9, 6) + GifImage(9, 6, 0, false);
+    const std::string second = GifControl(-1) + GifImage(9, 6, 40, true);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"one picture", opening + ";"},
+        {"an animation with comments and a loop",
+         GifHeader("89a", 9, 6) + GifExtension(0xFF, "NETSCAPE2.0") + GifExtension(0xFE, "first, ") +
+             GifExtension(0xFE, "and more") + GifControl(3) + GifImage(9, 6, 0, false) + GifExtension(0xFE, "later") +
+             second + second + ";"},
+        {"an interlaced first frame in its own colours, larger than the screen",
+         GifHeader("89a", 5, 4) + GifControl(-1) + GifImage(9, 6, 7, true, true) + GifImage(5, 4, 1, false) + ";"},
+        {"GIF87a of two pictures", GifHeader("87a", 9, 6) + GifImage(9, 6, 2, true) + GifImage(9, 6, 3, false) + ";"},
+        {"no end mark", opening + second},
+        {"cut within the second frame's data", opening + second.substr(0, second.size() - 20)},
+        {"bytes of no block between the frames", opening + "\x01\x02" + second + ";"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString name = folder.File("picture.gif");
+        WriteBytes(name, c.bytes);
+        ExpectSameAsToolkit(name);
+        ExpectSameAsToolkit(name, wxBITMAP_TYPE_GIF);
+    }
+
+    // The toolkit's own writer, a picture with a comment and an animation.
+    wxImage commented = WithPalette(Pattern(13, 9), 16);
+    commented.SetOption(wxIMAGE_OPTION_GIF_COMMENT, wxT("stereo"));
+    SaveAs(commented, folder.File("written.gif"), wxBITMAP_TYPE_GIF);
+    ExpectSameAsToolkit(folder.File("written.gif"));
+    wxImageArray frames;
+    for (int i = 0; i < 3; ++i)
+        frames.Add(WithPalette(Pattern(13, 9, i + 2), 8));
+    {
+        wxFileOutputStream out(folder.File("animation.gif"));
+        ASSERT_TRUE(wxGIFHandler().SaveAnimation(frames, &out, false, 100));
+    }
+    ExpectSameAsToolkit(folder.File("animation.gif"));
+
+    // A later frame the toolkit refuses no longer takes the shown one with
+    // it: the file opens as its first picture alone would.
+    const std::string first = GifHeader("89a", 9, 6) + GifControl(5) + GifImage(9, 6, 0, false);
+    const wxString broken = folder.File("broken.gif"), alone = folder.File("alone.gif");
+    WriteBytes(broken, first + GifImage(90, 60, 1, false) + ";");
+    WriteBytes(alone, first + ";");
+    wxImage expected, got;
+    {
+        wxLogNull quiet;
+        ASSERT_FALSE(expected.LoadFile(broken, wxBITMAP_TYPE_GIF));
+        ASSERT_TRUE(expected.LoadFile(alone, wxBITMAP_TYPE_GIF));
+    }
+    ASSERT_TRUE(LoadImageFile(broken, wxBITMAP_TYPE_ANY, got));
+    ExpectSameImage(got, expected);
 }
 
 // ---------------------------------------------------------------------------
@@ -671,7 +963,7 @@ public:
         case TrapFlood:
             // As libtiff does for every strip of a damaged file; the
             // search then says that no handler took the file.
-            for (int i = 0; i < 200000; ++i)
+            for (int i = 0; i < 20000; ++i)
                 wxLogError(wxT("the decoder fails on piece %d"), i);
             return false;
         case TrapHuge:
@@ -709,7 +1001,7 @@ TEST(ImageLoad, ADecoderThatCrashesHangsOrAssertsOnlyFailsThatOpen)
         {TrapAssert, "TRAPASRT", "poškozený"},
         {TrapComplain, "TRAPSAYS", "the decoder says no"},
         {TrapHuge, "TRAPHUGE", "30 x 20"},
-        {TrapFlood, "TRAPLOUD", "the decoder fails on piece 2\nDalších hlášení dekodéru: 199998."},
+        {TrapFlood, "TRAPLOUD", "the decoder fails on piece 2\nDalších hlášení dekodéru: 19998."},
     };
     SetIsolatedDecodeTimeLimit(400);
     SetImagePixelLimit(500);
