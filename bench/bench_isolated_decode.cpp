@@ -246,31 +246,9 @@ std::string Iff(int w, int h, int planes, bool repeated)
                     NoiseBytes(body, n);
                 }
             }
-    std::string header;
-    Be16(header, w);
-    Be16(header, h);
-    Be32(header, 0);
-    header += static_cast<char>(planes);
-    header += '\0';
-    header += '\x01';
-    header += '\0';
-    Be16(header, 0);
-    header += "\x0A\x0B";
-    Be16(header, w);
-    Be16(header, h);
-    std::string chunks = "ILBMBMHD";
-    Be32(chunks, static_cast<std::uint32_t>(header.size()));
-    chunks += header + "CMAP";
-    Be32(chunks, 768);
-    NoiseBytes(chunks, 768);
-    chunks += "BODY";
-    Be32(chunks, static_cast<std::uint32_t>(body.size()));
-    chunks += body;
-    if (body.size() & 1)
-        chunks += '\0';
-    std::string f = "FORM";
-    Be32(f, static_cast<std::uint32_t>(chunks.size()));
-    return f + chunks;
+    std::string palette;
+    NoiseBytes(palette, 768);
+    return PackedIlbm(w, h, planes, palette, body);
 }
 
 // An icon of one image (a DIB with its mask, or a PNG).
@@ -341,22 +319,7 @@ std::string Ani(int frames, int w, int h)
 // order in a "seq " chunk: the fewest bytes a step takes.
 std::string AniSteps(std::uint32_t steps)
 {
-    std::string body = "ACONanih";
-    Le32(body, 36);
-    for (std::uint32_t v : {36u, 1u, steps, 0u, 0u, 0u, 0u, 10u, 3u})
-        Le32(body, v);
-    body += "seq ";
-    Le32(body, 4 * steps);
-    body += std::string(4 * static_cast<std::size_t>(steps), '\0');
-    const std::string icon = DibIcon(16, 16);
-    body += "LIST";
-    Le32(body, static_cast<std::uint32_t>(12 + icon.size()));
-    body += "framicon";
-    Le32(body, static_cast<std::uint32_t>(icon.size()));
-    body += icon;
-    std::string f = "RIFF";
-    Le32(f, static_cast<std::uint32_t>(body.size()));
-    return f + body;
+    return AniFile({DibIcon(16, 16)}, true, steps, true);
 }
 
 // XPM with `colours` keys of `perPixel` characters, optionally a comment

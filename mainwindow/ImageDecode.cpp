@@ -141,56 +141,6 @@ bool InProcessHandlerReads(wxBitmapType type, const unsigned char* head, std::si
 
 namespace {
 
-// Reads a file from its start, a block at a time.
-class BlockReader {
-public:
-    explicit BlockReader(int fd) : m_fd(fd), m_buffer(65536) {}
-
-    // The next `n` bytes into `out`; false at the end of the file.
-    bool Read(unsigned char* out, std::size_t n)
-    {
-        while (n > 0) {
-            if (m_begin == m_end && !Fill())
-                return false;
-            const std::size_t take = std::min(n, m_end - m_begin);
-            std::memcpy(out, m_buffer.data() + m_begin, take);
-            m_begin += take;
-            out += take;
-            n -= take;
-        }
-        return true;
-    }
-
-    void Skip(long long n)
-    {
-        const long long inBuffer = static_cast<long long>(m_end - m_begin);
-        if (n <= inBuffer) {
-            m_begin += static_cast<std::size_t>(n);
-            return;
-        }
-        m_offset += n - inBuffer;
-        m_begin = m_end = 0;
-    }
-
-private:
-    bool Fill()
-    {
-        const long long got = ReadAt(m_fd, m_buffer.data(), m_buffer.size(), m_offset);
-        if (got <= 0)
-            return false;
-        m_offset += got;
-        m_begin = 0;
-        m_end = static_cast<std::size_t>(got);
-        return true;
-    }
-
-    int m_fd;
-    long long m_offset = 0;
-    std::vector<unsigned char> m_buffer;
-    std::size_t m_begin = 0;
-    std::size_t m_end = 0;
-};
-
 // libpng's limit on one chunk, and on what one chunk may inflate to.
 const std::size_t kPngChunkMax = 8000000;
 
@@ -253,7 +203,7 @@ long long InflatedSize(const unsigned char* data, std::size_t n, long long cap)
 // past `cap`.
 long long PngCompressedTextSize(int fd, long long cap)
 {
-    BlockReader reader(fd);
+    FileScanner reader(fd, 0);
     unsigned char signature[8];
     if (!reader.Read(signature, sizeof signature))
         return 0;

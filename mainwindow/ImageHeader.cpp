@@ -49,11 +49,14 @@ FileScanner::FileScanner(int fd, long long offset) : m_fd(fd), m_offset(offset),
 
 bool FileScanner::Read(unsigned char* out, std::size_t n)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        const int c = Get();
-        if (c < 0)
+    while (n > 0) {
+        if (m_at == m_end && !Fill())
             return false;
-        out[i] = static_cast<unsigned char>(c);
+        const std::size_t take = std::min(n, m_end - m_at);
+        std::memcpy(out, m_buffer.get() + m_at, take);
+        m_at += take;
+        out += take;
+        n -= take;
     }
     return true;
 }

@@ -165,44 +165,22 @@ inline std::string PcxOfWideRows()
 // no frame at all.
 inline std::string AniOfManySteps()
 {
-    std::string body = "ACONanih";
-    Le32(body, 36);
-    for (std::uint32_t v : {36u, 1u, 60000000u, 0u, 0u, 0u, 0u, 10u, 1u})
-        Le32(body, v);
-    body += "LIST";
-    Le32(body, 4);
-    body += "fram";
-    std::string f = "RIFF";
-    Le32(f, static_cast<std::uint32_t>(body.size()));
-    return f + body;
+    return AniFile({}, true, 60000000);
 }
 
-// An ILBM of `side` x `side` pixels in 255 bitplanes, run-length coded,
-// with 32 bytes of body: the decoder reads every plane of every pixel.
+// An ILBM of w x h pixels in `planes` bitplanes, its body run-length coded
+// (ByteRun1), with that palette.
+inline std::string PackedIlbm(unsigned w, unsigned h, unsigned planes, const std::string& palette,
+                              const std::string& body)
+{
+    return Iff(Bmhd(w, h, static_cast<int>(planes), 1) + IffChunk("CMAP", palette) + IffChunk("BODY", body));
+}
+
+// An ILBM of `side` x `side` pixels in 255 bitplanes with 32 bytes of
+// body: the decoder reads every plane of every pixel.
 inline std::string IffOfManyPlanes(unsigned side)
 {
-    std::string header;
-    Be16(header, side);
-    Be16(header, side);
-    Be32(header, 0);
-    header += '\xFF'; // planes
-    header += '\0';
-    header += '\x01'; // ByteRun1
-    header += '\0';
-    Be16(header, 0);
-    header += "\x0A\x0B";
-    Be16(header, side);
-    Be16(header, side);
-    std::string chunks = "ILBMBMHD";
-    Be32(chunks, static_cast<std::uint32_t>(header.size()));
-    chunks += header + "CMAP";
-    Be32(chunks, 768);
-    chunks += std::string(768, '\x40') + "BODY";
-    Be32(chunks, 32);
-    chunks += std::string(32, '\x81');
-    std::string f = "FORM";
-    Be32(f, static_cast<std::uint32_t>(chunks.size()));
-    return f + chunks;
+    return PackedIlbm(side, side, 255, std::string(768, '\x40'), std::string(32, '\x81'));
 }
 
 #endif

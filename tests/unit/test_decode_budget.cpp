@@ -124,40 +124,6 @@ std::string Pcx(int version, int planes, unsigned xMax, unsigned yMax, bool comp
     return f;
 }
 
-std::string IffChunk(const char* id, const std::string& data)
-{
-    std::string c = id;
-    Be32(c, static_cast<std::uint32_t>(data.size()));
-    c += data;
-    if (data.size() & 1)
-        c += '\0';
-    return c;
-}
-
-std::string Bmhd(unsigned w, unsigned h, int planes, int compression = 0)
-{
-    std::string d;
-    Be16(d, w);
-    Be16(d, h);
-    Be32(d, 0);
-    d += static_cast<char>(planes);
-    d += '\0';
-    d += static_cast<char>(compression);
-    d += '\0';
-    Be16(d, 0);
-    d += "\x0A\x0B";
-    Be16(d, w);
-    Be16(d, h);
-    return IffChunk("BMHD", d);
-}
-
-std::string Iff(const std::string& chunks)
-{
-    std::string f = "FORM";
-    Be32(f, static_cast<std::uint32_t>(4 + chunks.size()));
-    return f + "ILBM" + chunks;
-}
-
 // A 1-plane ILBM the toolkit decodes: two colours, stripes.
 std::string StripedIff(unsigned w, unsigned h)
 {

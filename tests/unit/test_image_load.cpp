@@ -615,13 +615,14 @@ TEST(ImageLoad, DeepPnmOpensScaledAsTheToolkitScalesAsciiSamples)
             v.push_back(s % (maxval + 1));
         return v;
     };
-    const std::vector<unsigned> grey(within(65535).begin(), within(65535).begin() + 35);
+    const std::vector<unsigned> deep = within(65535);
+    const std::vector<unsigned> grey(deep.begin(), deep.begin() + 35);
     const struct {
         const char* name;
         std::string deep;
         std::string ascii;
     } cases[] = {
-        {"P6 of 16 bits", DeepPnm("P6\n7 5\n65535\n", within(65535)), AsciiPnm('3', 7, 5, 65535, within(65535))},
+        {"P6 of 16 bits", DeepPnm("P6\n7 5\n65535\n", deep), AsciiPnm('3', 7, 5, 65535, deep)},
         {"P5 of 16 bits", DeepPnm("P5\n7 5\n65535\n", grey), AsciiPnm('2', 7, 5, 65535, grey)},
         {"P6 of maximum 1023", DeepPnm("P6\n7 5\n1023\n", within(1023)), AsciiPnm('3', 7, 5, 1023, within(1023))},
         // The header as the toolkit reads it: the rest of the first line
