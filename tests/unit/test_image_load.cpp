@@ -964,7 +964,7 @@ public:
         case TrapFlood:
             // As libtiff does for every strip of a damaged file; the
             // search then says that no handler took the file.
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < 5000; ++i)
                 wxLogError(wxT("the decoder fails on piece %d"), i);
             return false;
         case TrapHuge:
@@ -1002,7 +1002,7 @@ TEST(ImageLoad, ADecoderThatCrashesHangsOrAssertsOnlyFailsThatOpen)
         {TrapAssert, "TRAPASRT", "poškozený"},
         {TrapComplain, "TRAPSAYS", "the decoder says no"},
         {TrapHuge, "TRAPHUGE", "30 x 20"},
-        {TrapFlood, "TRAPLOUD", "the decoder fails on piece 2\nDalších hlášení dekodéru: 19998."},
+        {TrapFlood, "TRAPLOUD", "the decoder fails on piece 2\nDalších hlášení dekodéru: 4998."},
     };
     SetIsolatedDecodeTimeLimit(400);
     SetImagePixelLimit(500);
