@@ -6,8 +6,7 @@
 
 namespace {
 
-// The collection lines go to now; an open within an open (none is made
-// today) would collect into the inner one.
+// The collection that lines go to now, the innermost one.
 DecoderLog* g_active = nullptr;
 
 wxLogLevel MoreSevere(wxLogLevel a, wxLogLevel b)

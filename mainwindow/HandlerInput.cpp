@@ -51,9 +51,9 @@ protected:
             done = static_cast<size_t>(got);
             m_at += got;
         }
-        if (done < size && m_at >= m_length) {
-            const long long inTail = m_at - m_length;
-            const size_t n = std::min<size_t>(size - done, m_tail.size() - std::min<size_t>(inTail, m_tail.size()));
+        const long long inTail = m_at - m_length;
+        if (done < size && inTail >= 0 && inTail < static_cast<long long>(m_tail.size())) {
+            const size_t n = std::min(size - done, m_tail.size() - static_cast<size_t>(inTail));
             std::memcpy(out + done, m_tail.data() + inTail, n);
             done += n;
             m_at += static_cast<long long>(n);

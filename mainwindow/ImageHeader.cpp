@@ -43,7 +43,8 @@ long long FileSize(int fd)
     return end < 0 ? 0 : static_cast<long long>(end);
 }
 
-FileScanner::FileScanner(int fd, long long offset) : m_fd(fd), m_offset(offset), m_buffer(new unsigned char[kSize])
+FileScanner::FileScanner(int fd, long long offset, long long end)
+    : m_fd(fd), m_offset(offset), m_limit(end), m_buffer(new unsigned char[kSize])
 {
 }
 
@@ -75,7 +76,10 @@ void FileScanner::Skip(long long n)
 
 bool FileScanner::Fill()
 {
-    const long long got = ReadAt(m_fd, m_buffer.get(), kSize, m_offset);
+    if (m_offset >= m_limit)
+        return false;
+    const long long got =
+        ReadAt(m_fd, m_buffer.get(), static_cast<std::size_t>(std::min<long long>(kSize, m_limit - m_offset)), m_offset);
     if (got <= 0)
         return false;
     m_offset += got;
@@ -307,17 +311,16 @@ bool ReadJpegStreamAt(int fd, std::uint64_t offset, std::uint64_t count, JpegStr
     // Only the stream's own bytes count, as far as the file has them.
     const long long start = static_cast<long long>(offset);
     const long long end = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(LLONG_MAX / 2 - start)) + start;
-    FileScanner in(fd, start);
-    const auto next = [&in, end]() { return in.Offset() < end ? in.Get() : -1; };
-    if (next() != 0xFF || next() != 0xD8)
+    FileScanner in(fd, start, end);
+    if (in.Get() != 0xFF || in.Get() != 0xD8)
         return false;
     *layout = JpegStreamLayout();
     bool frame = false;
-    for (int c = next(); c >= 0;) {
+    for (int c = in.Get(); c >= 0;) {
         // libjpeg passes over anything between segments to the next marker.
         while (c >= 0 && c != 0xFF)
-            c = next();
-        const int marker = next();
+            c = in.Get();
+        const int marker = in.Get();
         if (marker < 0 || marker == 0xD9) // the end of the bytes or of the image
             break;
         if (marker == 0xFF) { // fill byte
@@ -325,48 +328,45 @@ bool ReadJpegStreamAt(int fd, std::uint64_t offset, std::uint64_t count, JpegStr
             continue;
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
-            c = next();
+            c = in.Get();
             continue;
         }
-        unsigned char b[7];
-        const int hi = next(), lo = next();
+        const int hi = in.Get(), lo = in.Get();
         if (lo < 0)
             break;
         const long long length = (hi << 8) | lo;
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            for (unsigned char& byte : b) {
-                const int v = next();
-                if (v < 0)
-                    return frame;
-                byte = static_cast<unsigned char>(v);
-            }
+            // The sample precision, then the height and the width.
+            unsigned char b[5];
+            if (!in.Read(b, sizeof b))
+                return frame;
             if (!frame) {
                 layout->height = (b[1] << 8) | b[2];
                 layout->width = (b[3] << 8) | b[4];
                 frame = true;
             }
-            in.Skip(std::max(0LL, length - 9));
-            c = next();
+            in.Skip(std::max(0LL, length - 7));
+            c = in.Get();
             continue;
         }
         in.Skip(std::max(0LL, length - 2));
         if (marker != 0xDA) {
-            c = next();
+            c = in.Get();
             continue;
         }
         if (!frame) // a scan before any frame
             return false;
         ++layout->scans;
         // The scan's data, up to the next marker other than a restart.
-        for (c = next(); c >= 0;) {
+        for (c = in.Get(); c >= 0;) {
             if (c != 0xFF) {
-                c = next();
+                c = in.Get();
                 continue;
             }
-            const int after = in.Offset() < end ? in.Peek() : -1;
+            const int after = in.Peek();
             if (after == 0x00 || (after >= 0xD0 && after <= 0xD7)) {
-                next();
-                c = next();
+                in.Get();
+                c = in.Get();
                 continue;
             }
             break; // a marker (or fill bytes before one) follows

@@ -5,6 +5,7 @@
 #ifndef PAIRVEX_IMAGEHEADER_H
 #define PAIRVEX_IMAGEHEADER_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,10 +19,11 @@ long long ReadAt(int fd, void* buffer, std::size_t n, long long offset);
 long long FileSize(int fd);
 
 // Reads a file front to back from an offset through a buffer, for the
-// readers that walk a file's blocks or bytes.
+// readers that walk a file's blocks or bytes; with an `end`, no further
+// than that offset.
 class FileScanner {
 public:
-    FileScanner(int fd, long long offset);
+    FileScanner(int fd, long long offset, long long end = LLONG_MAX);
 
     // The next byte, or -1 at the end of the file or on an error.
     int Get()
@@ -53,6 +55,7 @@ private:
     static const std::size_t kSize = 1 << 16;
     int m_fd;
     long long m_offset;
+    long long m_limit;
     std::unique_ptr<unsigned char[]> m_buffer;
     std::size_t m_at = 0;
     std::size_t m_end = 0;
