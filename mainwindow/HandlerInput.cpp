@@ -137,12 +137,14 @@ bool FindGifShownFrame(int fd, GifShownFrame* frame)
             return false;
         if (desc[8] & 0x80)
             in.Skip(3LL * (2 << (desc[8] & 7)));
-        // The size of its codes, then its data up to the empty block.
-        if (in.Get() <= 0 || !passBlocks())
+        // The size of its codes, then its data up to the empty block or
+        // the end of the file, where the decoder stops too.
+        if (in.Get() <= 0)
             return false;
+        passBlocks();
         frame->width = Le16At(desc + 4);
         frame->height = Le16At(desc + 6);
-        frame->end = in.Offset();
+        frame->end = std::min(in.Offset(), size);
         return true;
     }
     return false;

@@ -11,8 +11,8 @@
 
 // The first picture of a GIF, the one the toolkit shows, found as its
 // decoder reads the blocks before it: its size, and the offset just past
-// its data. False when the decoder would find none (the file ends first, or
-// is broken before it).
+// its data (the file's end for a picture cut short). False when the decoder
+// would find none (the file ends first, or is broken before it).
 struct GifShownFrame {
     long long width = 0;
     long long height = 0;

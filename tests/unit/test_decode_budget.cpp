@@ -264,6 +264,8 @@ TEST(DecodeWork, FollowsWhatEachDecoderReads)
          Gif("89a", 4, 4, {{6, 5, 3}, {4, 4, 2}, {300, 300, 1}}), wxBITMAP_TYPE_GIF, 30, 0, 0, 0, 0, 0, 0},
         {"GIF87a: the first frame only", Gif("87a", 4, 4, {{6, 5, 3}, {4, 4, 2}}), wxBITMAP_TYPE_GIF, 30, 0, 0, 0, 0,
          0, 0},
+        {"GIF cut within its first frame's data", Gif("89a", 4, 4, {{6, 5, 300}}).substr(0, 200), wxBITMAP_TYPE_GIF,
+         30, 0, 0, 0, 0, 0, 0},
         {"PCX of version 5 without compression", Pcx(5, 3, 9, 4, false), wxBITMAP_TYPE_PCX, 50, 0, 0, 0, 0, 0, 0},
         {"PCX run-length coded: every plane's bytes of every row",
          Pcx(5, 3, 9, 4, true) + std::string(10, '\xC0'), wxBITMAP_TYPE_PCX, 50, 10 * 3 * 5, 0, 0, 0, 0, 0},
