@@ -1,11 +1,11 @@
 // Decoding a picture in a short-lived child process: every format but JPEG,
-// PNG and TIFF goes to the toolkit's own decoder there, with limits on its
-// memory and time, so that a decoder that crashes, hangs or fails an
-// assertion on a broken file only fails that open. The time follows the
-// work the file's headers announce (DecodeWork). The child sends back the
-// pixels, alpha, mask, palette, options and type, and the first few lines
-// its decoder logged with a count of the rest, which the parent repeats.
-// Needs no window or display.
+// PNG and TIFF goes to the toolkit's own decoder there (given the file as
+// HandlerInput prepares it), with limits on its memory and time, so that a
+// decoder that crashes, hangs or fails an assertion on a broken file only
+// fails that open. The time follows the work the file's headers announce
+// (DecodeWork). The child sends back the pixels, alpha, mask, palette,
+// options and type, and the first few lines its decoder logged with a count
+// of the rest, which the parent repeats. Needs no window or display.
 #ifndef PAIRVEX_ISOLATEDDECODE_H
 #define PAIRVEX_ISOLATEDDECODE_H
 
