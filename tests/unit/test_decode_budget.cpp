@@ -23,6 +23,7 @@
 #include <wx/wfstream.h>
 
 #include "ByteOrder.h"
+#include "HostileFiles.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 #include "mainwindow/DecodeWork.h"
@@ -376,6 +377,54 @@ TEST(DecodeWork, TellsXpmTextOutOfProportion)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(WorkOfBytes(c.bytes, wxBITMAP_TYPE_XPM).excess, c.excess);
+    }
+}
+
+// A run-length coded PCX or ILBM unpacks at most 63 bytes from two, or 128;
+// an animated cursor's step takes four bytes. A file whose header announces
+// more than its bytes can hold so is refused; one that holds it, at the
+// densest coding, is not.
+TEST(DecodeWork, TellsWorkBeyondWhatTheBytesCanHold)
+{
+    // Two rows of 63 bytes: a run of 63 each.
+    std::string pcx = Pcx(5, 1, 62, 1, true);
+    pcx[66] = 63;
+    const std::string runsOf63("\xFF\x00\xFF\x00", 4);
+    // 8 bytes a row of each of 8 planes, 64 rows: 4096 bytes, at least 64
+    // bytes of runs of 128.
+    std::string runsOf128;
+    for (int i = 0; i < 32; ++i)
+        runsOf128 += std::string("\x81\x55", 2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        wxBitmapType type;
+        DecodeWork::Excess excess;
+    };
+    const Case cases[] = {
+        {"PCX held by runs of 63", pcx + runsOf63, wxBITMAP_TYPE_PCX, DecodeWork::NoExcess},
+        {"PCX a byte short", pcx + runsOf63.substr(0, 3), wxBITMAP_TYPE_PCX, DecodeWork::BeyondItsBytes},
+        {"PCX of three planes of 65535 bytes a row, without data", PcxOfWideRows(), wxBITMAP_TYPE_PCX,
+         DecodeWork::BeyondItsBytes},
+        {"PCX stored as it stands, without data", Pcx(5, 3, 9, 4, false), wxBITMAP_TYPE_PCX, DecodeWork::NoExcess},
+        {"ILBM held by runs of 128", Iff(Bmhd(64, 64, 8, 1) + IffChunk("BODY", runsOf128)), wxBITMAP_TYPE_IFF,
+         DecodeWork::NoExcess},
+        {"ILBM two bytes short", Iff(Bmhd(64, 64, 8, 1) + IffChunk("BODY", runsOf128.substr(2))), wxBITMAP_TYPE_IFF,
+         DecodeWork::BeyondItsBytes},
+        {"ILBM cut by the end of the file",
+         Iff(Bmhd(64, 64, 8, 1) + IffChunk("BODY", runsOf128)).substr(0, 12 + 28 + 8 + 40), wxBITMAP_TYPE_IFF,
+         DecodeWork::BeyondItsBytes},
+        {"ILBM of 255 planes", IffOfManyPlanes(4096), wxBITMAP_TYPE_IFF, DecodeWork::BeyondItsBytes},
+        {"ILBM stored as it stands, without data", Iff(Bmhd(64, 64, 8) + IffChunk("BODY", "")), wxBITMAP_TYPE_IFF,
+         DecodeWork::NoExcess},
+        {"animated cursor of 17 steps in 68 bytes", AniFile({}, true, 17), wxBITMAP_TYPE_ANI, DecodeWork::NoExcess},
+        {"animated cursor of 18 steps in 68 bytes", AniFile({}, true, 18), wxBITMAP_TYPE_ANI,
+         DecodeWork::BeyondItsBytes},
+        {"animated cursor of 60 million steps", AniOfManySteps(), wxBITMAP_TYPE_ANI, DecodeWork::BeyondItsBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WorkOfBytes(c.bytes, c.type).excess, c.excess);
     }
 }
 
