@@ -632,15 +632,15 @@ TEST(ImageLoad, DeepPnmOpensScaledAsTheToolkitScalesAsciiSamples)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const wxString deep = folder.File("deep.pnm"), ascii = folder.File("ascii.pnm");
-        WriteBytes(deep, c.deep);
-        WriteBytes(ascii, c.ascii);
+        const wxString deepName = folder.File("deep.pnm"), asciiName = folder.File("ascii.pnm");
+        WriteBytes(deepName, c.deep);
+        WriteBytes(asciiName, c.ascii);
         wxImage got, expectedImage;
-        ASSERT_TRUE(LoadImageFile(deep, wxBITMAP_TYPE_ANY, got));
-        ASSERT_TRUE(expectedImage.LoadFile(ascii, wxBITMAP_TYPE_PNM));
+        ASSERT_TRUE(LoadImageFile(deepName, wxBITMAP_TYPE_ANY, got));
+        ASSERT_TRUE(expectedImage.LoadFile(asciiName, wxBITMAP_TYPE_PNM));
         ExpectSameImage(got, expectedImage);
         // Asked for as PNM, the same.
-        ASSERT_TRUE(LoadImageFile(deep, wxBITMAP_TYPE_PNM, got));
+        ASSERT_TRUE(LoadImageFile(deepName, wxBITMAP_TYPE_PNM, got));
         ExpectSameImage(got, expectedImage);
     }
 
