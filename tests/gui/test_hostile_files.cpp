@@ -117,9 +117,9 @@ private:
 };
 
 // A file whose decoder complains a million times, or for every chunk,
-// reaches the user as the log's one box of a few lines, as the program
-// shows every message (a second message would make it a list, which the
-// catch-all hook reports).
+// reaches the user through the window's log as one box of a few lines (a
+// second message would make the log show a list, a dialog the catch-all
+// hook reports).
 TEST_F(HostileFileTest, ADamagedFileGivesOneBoxOfAFewLines)
 {
     const struct {
