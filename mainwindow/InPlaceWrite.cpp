@@ -1,0 +1,430 @@
+#include "mainwindow/InPlaceWrite.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/strconv.h>
+
+namespace {
+
+// The whole content in memory, seekable like a file: a seek past the end
+// leaves zeros, as a file's hole reads.
+class MemorySink : public wxOutputStream {
+public:
+    const std::string& Bytes() const { return m_bytes; }
+    bool IsSeekable() const override { return true; }
+    wxFileOffset GetLength() const override { return static_cast<wxFileOffset>(m_bytes.size()); }
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        if (size == 0)
+            return 0;
+        if (m_position > m_bytes.max_size() - size) {
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+            return 0;
+        }
+        try {
+            if (m_position + size > m_bytes.size())
+                m_bytes.resize(m_position + size);
+        } catch (const std::bad_alloc&) {
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+            return 0;
+        }
+        std::memcpy(&m_bytes[m_position], buffer, size);
+        m_position += size;
+        return size;
+    }
+
+    wxFileOffset OnSysSeek(wxFileOffset pos, wxSeekMode mode) override
+    {
+        const wxFileOffset base = mode == wxFromStart     ? 0
+                                  : mode == wxFromCurrent ? static_cast<wxFileOffset>(m_position)
+                                                          : static_cast<wxFileOffset>(m_bytes.size());
+        if (pos < -base || pos > static_cast<wxFileOffset>(m_bytes.max_size() / 2) - base)
+            return wxInvalidOffset;
+        m_position = static_cast<size_t>(base + pos);
+        return static_cast<wxFileOffset>(m_position);
+    }
+
+    wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(m_position); }
+
+private:
+    std::string m_bytes;
+    size_t m_position = 0;
+};
+
+// Reserves the disk space for `size` bytes; returns 0 or the errno. A full
+// disk fails here; a file system that cannot reserve is written without.
+// The system call itself: where it is not supported, the C library's
+// posix_fallocate would write single bytes in its place, after reading them
+// through a descriptor that is open for writing only (EBADF).
+int ReserveSpace(int fd, off_t size)
+{
+    while (::fallocate(fd, 0, 0, size) != 0) {
+        if (errno == EOPNOTSUPP || errno == ENOSYS)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// Whether `size` bytes stay within the file-size limit (ulimit -f). The
+// reservation checks the limit only where it lengthens the file: a
+// shorter content over a longer file would fail in the middle of the write.
+bool WithinFileSizeLimit(size_t size)
+{
+    struct rlimit limit;
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           static_cast<unsigned long long>(size) <= static_cast<unsigned long long>(limit.rlim_cur);
+}
+
+// Writes every byte at `offset` on, repeating short writes and
+// interruptions. Returns 0, or the errno of the failure.
+int WriteEveryAt(int fd, const char* bytes, size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, std::min<size_t>(size, SSIZE_MAX), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Keeping the old content of a file written in place
+// ---------------------------------------------------------------------------
+
+constexpr size_t kCopyBuffer = 1 << 20;
+
+// Copies what `from` holds from `offset` to its end to the same place in
+// `to`: in the kernel where the two files allow it (on one file system,
+// where some share the blocks instead of copying them), else through a
+// buffer. Returns 0, or the errno of the failure.
+int CopyFrom(int from, int to, off_t offset)
+{
+    loff_t in = offset, out = offset;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, 1 << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)
+            return errno;
+        break; // not between these two files
+    }
+    // Also where the kernel stopped early, as some file systems do: the
+    // buffer goes on to the real end.
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBuffer]);
+    if (!buffer)
+        return ENOMEM;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.get(), kCopyBuffer, in);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        if (const int error = WriteEveryAt(to, buffer.get(), static_cast<size_t>(n), in))
+            return error;
+        in += n;
+    }
+}
+
+// Returns 0, or the errno of ftruncate(2).
+int CutTo(int fd, off_t size)
+{
+    return ::ftruncate(fd, size) == 0 ? 0 : errno;
+}
+
+// The full name of an open folder, as the system gives it; empty where it
+// cannot (no /proc, a name longer than a path).
+std::string FolderPath(int folder)
+{
+    std::string path(PATH_MAX + 1, '\0');
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t n = ::readlink(link.c_str(), &path[0], path.size());
+    if (n <= 0 || static_cast<size_t>(n) >= path.size() || path[0] != '/')
+        return std::string();
+    path.resize(static_cast<size_t>(n));
+    return path;
+}
+
+// Whether two open files are one.
+bool SameFile(int a, int b)
+{
+    struct stat first, second;
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// A copy of a file's old content, on the disk (synced) before the file is
+// touched, so that a failed in-place write can put it back. The copy is a
+// new file of ours (mode 0600), removed with the object unless kept.
+class OldContent {
+public:
+    OldContent() = default;
+    OldContent(const OldContent&) = delete;
+    OldContent& operator=(const OldContent&) = delete;
+
+    // Copies the open file `from`, `size` bytes long, into `folder`, whose
+    // name is `folderName` (empty: the folder of `savedName`, the name the
+    // save was asked for). A clone comes first: on btrfs or XFS it costs
+    // neither time nor data space. Returns 0, or the errno of the failure.
+    int Make(int folder, const std::string& folderName, const std::string& savedName, int from, off_t size)
+    {
+        m_folder = FileDescriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (!m_folder.IsOpen())
+            return errno;
+        m_folderName = folderName;
+        m_savedName = savedName;
+        if (const int error = m_file.Create(m_folder.Get(), 0600, O_RDWR, "old"))
+            return error;
+        const int to = m_file.Descriptor();
+        m_cloned = ::ioctl(to, FICLONE, from) == 0;
+        int error = m_cloned ? 0 : CopyFrom(from, to, 0);
+        struct stat st;
+        if (error == 0 && ::fstat(to, &st) != 0)
+            error = errno;
+        // Another program changed the file's length while it was copied.
+        if (error == 0 && st.st_size != size)
+            error = EAGAIN;
+        if (error == 0)
+            error = SyncFile(to);
+        if (error != 0)
+            return error;
+        SyncFolder(m_folder.Get());
+        m_device = st.st_dev;
+        return 0;
+    }
+
+    int Descriptor() const { return m_file.Descriptor(); }
+    bool Cloned() const { return m_cloned; }
+    // Whether the copy takes up data space on the disk `device`.
+    bool TakesRoomOn(dev_t device) const { return !m_cloned && m_device == device; }
+    dev_t Device() const { return m_device; }
+
+    // Leaves the copy on the disk; returns its full name, or its own name
+    // alone where the folder's cannot be found.
+    wxString Keep()
+    {
+        std::string folder = m_folderName;
+        if (folder.empty())
+            folder = SavedNameFolder();
+        if (folder.empty())
+            folder = FolderPath(m_folder.Get());
+        const std::string name = folder.empty()           ? m_file.Leaf()
+                                 : folder[folder.size() - 1] == '/' ? folder + m_file.Leaf()
+                                                                    : folder + '/' + m_file.Leaf();
+        m_file.Keep();
+        wxString text(name.c_str(), *wxConvFileName);
+        return text.empty() ? wxString::From8BitData(name.c_str()) : text;
+    }
+
+private:
+    // The folder part of the name the save was asked for, when it leads to
+    // the copy's folder: the name the user knows it by.
+    std::string SavedNameFolder() const
+    {
+        const size_t slash = m_savedName.rfind('/');
+        if (slash == std::string::npos)
+            return std::string();
+        const std::string folder = m_savedName.substr(0, slash == 0 ? 1 : slash);
+        const FolderPlace place = FindFolder(folder, AT_FDCWD);
+        return place.Complete() && SameFile(place.folder.Get(), m_folder.Get()) ? folder : std::string();
+    }
+
+    FileDescriptor m_folder;
+    std::string m_folderName;
+    std::string m_savedName;
+    TemporaryFile m_file; // after m_folder: removed while the folder is open
+    bool m_cloned = false;
+    dev_t m_device = 0;
+};
+
+// The folder of the user's temporary files: $TMPDIR where it names one by
+// its full name, else /tmp. `name` receives its name.
+FileDescriptor TemporaryFilesFolder(std::string& name)
+{
+    const char* variable = std::getenv("TMPDIR");
+    if (variable && variable[0] == '/') {
+        FolderPlace place = FindFolder(variable, AT_FDCWD);
+        if (place.Complete()) {
+            name = variable;
+            return std::move(place.folder);
+        }
+    }
+    name = "/tmp";
+    return FileDescriptor(::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Keeps the old content of the target, open as `file`: beside it when
+// `beside` is set, else (or where its folder takes no new file, or has no
+// room for the copy) among the temporary files. Returns 0, or the errno of
+// the last attempt.
+int KeepOldContent(const FileTarget& target, const std::string& savedName, int file, off_t size, bool beside,
+                   std::unique_ptr<OldContent>& kept)
+{
+    if (beside) {
+        std::unique_ptr<OldContent> copy(new OldContent);
+        if (copy->Make(target.folder.Get(), std::string(), savedName, file, size) == 0) {
+            kept = std::move(copy);
+            return 0;
+        }
+    }
+    std::string folderName;
+    const FileDescriptor folder = TemporaryFilesFolder(folderName);
+    if (!folder.IsOpen())
+        return errno;
+    std::unique_ptr<OldContent> copy(new OldContent);
+    if (const int error = copy->Make(folder.Get(), folderName, savedName, file, size))
+        return error;
+    kept = std::move(copy);
+    return 0;
+}
+
+// Puts the old content back after a failed in-place write: a clone of the
+// copy where it is one and lies on the same disk (it needs no data space,
+// which a full copy-on-write disk no longer has), else the bytes copied
+// back; then the old length, and the flush to the disk. Where nothing was
+// written (`touched` false) only the length may have changed. True when the
+// file holds its old content again.
+bool PutBack(int file, const OldContent& kept, off_t size, bool touched)
+{
+    struct stat st;
+    if (::fstat(file, &st) != 0)
+        return false;
+    if (!touched && st.st_size == size)
+        return true;
+    if (touched) {
+        const bool cloned = kept.Cloned() && kept.Device() == st.st_dev && CutTo(file, 0) == 0 &&
+                            ::ioctl(file, FICLONE, kept.Descriptor()) == 0;
+        if (!cloned && CopyFrom(kept.Descriptor(), file, 0) != 0)
+            return false;
+        if (::fstat(file, &st) != 0)
+            return false;
+    }
+    if (st.st_size != size && CutTo(file, size) != 0)
+        return false;
+    return SyncFile(file) == 0;
+}
+
+// Overwrites the file with `bytes` and cuts it to their length, flushes it
+// to the disk and closes it. Returns 0, or the errno of the call that
+// failed.
+int Overwrite(FileDescriptor& file, const std::string& bytes)
+{
+    if (const int error = WriteEveryAt(file.Get(), bytes.data(), bytes.size(), 0))
+        return error;
+    if (const int error = CutTo(file.Get(), static_cast<off_t>(bytes.size())))
+        return error;
+    if (const int error = SyncFile(file.Get()))
+        return error;
+    return file.Close();
+}
+
+} // namespace
+
+// The toolkit's own save opens the file and overwrites it: the inode, and
+// with it every name, the owner, the mode and the attributes, stays. Here
+// the content is made first, so a failed encoding touches nothing; a copy
+// of the old content is kept before the file is touched, and put back when
+// the write fails; and the space is reserved before the first old byte is
+// overwritten. `savedName` is the name the save was asked for.
+WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName, const Writer& write)
+{
+    MemorySink content;
+    const bool written = write(content);
+    if (!content.IsOk())
+        return SystemFailure(ENOMEM);
+    if (!written)
+        return Refused(WriteResult::WriterFailed);
+    const std::string& bytes = content.Bytes();
+    if (!WithinFileSizeLimit(bytes.size()))
+        return SystemFailure(EFBIG);
+
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    FileDescriptor file(::openat(target.folder.Get(), target.leaf.c_str(), O_RDWR | flags));
+    if (!file.IsOpen()) {
+        const int error = errno;
+        // A file that may be written but not read: no copy of it can be made.
+        if (error == EACCES &&
+            FileDescriptor(::openat(target.folder.Get(), target.leaf.c_str(), O_WRONLY | flags)).IsOpen())
+            return Refused(WriteResult::NoBackupCopy, EACCES);
+        return SystemFailure(error);
+    }
+    struct stat st;
+    if (::fstat(file.Get(), &st) != 0)
+        return SystemFailure(errno);
+    if (!S_ISREG(st.st_mode))
+        return Refused(WriteResult::NotRegularFile);
+    // Another file was put under the name since it was looked at.
+    if (st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino)
+        return SystemFailure(ESTALE);
+    // The old content could not be put back past the file-size limit.
+    if (!WithinFileSizeLimit(static_cast<size_t>(st.st_size)))
+        return Refused(WriteResult::NoBackupCopy, EFBIG);
+    std::unique_ptr<OldContent> kept;
+    if (const int error = KeepOldContent(target, savedName, file.Get(), st.st_size, true, kept))
+        return Refused(WriteResult::NoBackupCopy, error);
+    // Puts the old content back should the close itself fail.
+    const FileDescriptor again(::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!again.IsOpen())
+        return SystemFailure(errno);
+
+    int error = 0;
+    if (!bytes.empty()) {
+        error = ReserveSpace(file.Get(), static_cast<off_t>(bytes.size()));
+        if ((error == ENOSPC || error == EDQUOT) && kept->TakesRoomOn(st.st_dev)) {
+            // The copy beside the file may have taken the room: it goes to
+            // the temporary files where they lie on another disk.
+            std::unique_ptr<OldContent> elsewhere;
+            if (CutTo(file.Get(), st.st_size) == 0 &&
+                KeepOldContent(target, savedName, file.Get(), st.st_size, false, elsewhere) == 0 &&
+                !elsewhere->TakesRoomOn(st.st_dev)) {
+                kept = std::move(elsewhere);
+                error = ReserveSpace(file.Get(), static_cast<off_t>(bytes.size()));
+            }
+        }
+    }
+    // From the first byte written (or the file cut) on, the old content has
+    // to be put back from the copy.
+    const bool touched = error == 0;
+    if (touched)
+        error = Overwrite(file, bytes);
+    if (error == 0)
+        return Done();
+    if (PutBack(again.Get(), *kept, st.st_size, touched))
+        return SystemFailure(error);
+    WriteResult lost = SystemFailure(error);
+    lost.contentLost = true;
+    lost.backupCopy = kept->Keep();
+    return lost;
+}
+
