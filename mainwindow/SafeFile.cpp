@@ -273,6 +273,8 @@ WriteResult ReplaceFileWith(const wxString& name, const std::function<bool(wxOut
     switch (FindWriteTarget(bytes, target, error)) {
     case TargetFound::NotRegular:
         return Refused(WriteResult::NotRegularFile);
+    case TargetFound::ForeignLink:
+        return Refused(WriteResult::ForeignLink);
     case TargetFound::Failed:
         return SystemFailure(error);
     case TargetFound::Yes:

@@ -60,6 +60,13 @@ wxString WriteFailureReason(const WriteResult& result, const wxString& name)
         if (result.error != 0)
             reason += Cz(" Systém ohlásil: ") + WithFullStop(SystemErrorText(result.error));
         break;
+    case WriteResult::ForeignLink:
+        reason = wxString::Format(Cz("Jméno „%s“ vede přes symbolický odkaz, který ve sdílené složce (zapisovatelné "
+                                     "pro všechny, s příznakem sticky, jako /tmp) vytvořil jiný uživatel. Takovým "
+                                     "odkazem může jiný uživatel svést uložení do jiného souboru, třeba do vašeho "
+                                     "vlastního, a proto ho program nenásleduje; nic se nezapsalo."),
+                                  name);
+        break;
     }
     if (result.contentLost && !result.backupCopy.empty())
         reason += wxT(' ') + wxString::Format(Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj "

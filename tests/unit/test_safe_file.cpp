@@ -1033,3 +1033,89 @@ TEST(SafeFile, FullCopyOnWriteDiskKeepsAnotherUsersFileWrittenInPlace)
         EXPECT_TRUE(temporary.Names().empty());
     }
 }
+
+// ---------------------------------------------------------------------------
+// Links in shared folders
+// ---------------------------------------------------------------------------
+
+TEST(SafeFile, LinkAnotherUserLeftInASharedStickyFolderIsNotFollowed)
+{
+    // In a folder everyone may write, with the sticky bit (as /tmp), another
+    // user can leave a link under the name the writer will save to, leading
+    // to a file of the writer's own: such a link is not followed, whatever
+    // the system's own rule says, and nothing is written anywhere. The
+    // writer's own links there, the folder owner's, and links in folders
+    // not shared that way are followed as ever.
+    if (!IsRoot())
+        GTEST_SKIP() << "needs links of other users";
+    struct Link {
+        const char* folder;
+        const char* name;
+        const char* to; // below the test's folder; "@" stands for its full name
+        uid_t owner;
+    };
+    const uid_t writer = kUser, other = kThirdUser, root = 0;
+    const struct {
+        const char* what;
+        std::vector<Link> links;
+        const char* saved;
+        bool followed;
+    } cases[] = {
+        {"another user's link", {{"shared", "out.bmp", "@/home/mine.bmp", other}}, "shared/out.bmp", false},
+        {"another user's dangling link", {{"shared", "out.bmp", "@/home/made.bmp", other}}, "shared/out.bmp", false},
+        {"another user's link to a folder", {{"shared", "sub", "@/home", other}}, "shared/sub/mine.bmp", false},
+        {"the writer's link to another user's link",
+         {{"shared", "a", "b", writer}, {"shared", "b", "@/home/mine.bmp", other}},
+         "shared/a",
+         false},
+        {"the writer's own link", {{"shared", "out.bmp", "@/home/mine.bmp", writer}}, "shared/out.bmp", true},
+        {"the writer's own link to a folder", {{"shared", "sub", "@/home", writer}}, "shared/sub/mine.bmp", true},
+        {"the folder owner's link", {{"shared", "out.bmp", "@/home/mine.bmp", root}}, "shared/out.bmp", true},
+        {"another user's link without the sticky bit", {{"open", "out.bmp", "@/home/mine.bmp", other}},
+         "open/out.bmp",
+         true},
+        {"another user's link in a sticky folder of a group", {{"group", "out.bmp", "@/home/mine.bmp", other}},
+         "group/out.bmp",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder top("pairvex-safe");
+        const std::string base(top.path.fn_str());
+        ASSERT_EQ(mkdir((base + "/home").c_str(), 0755), 0);
+        ASSERT_EQ(chown((base + "/home").c_str(), kUser, kGroup), 0);
+        ASSERT_TRUE(WriteFileBytes(top.File("home/mine.bmp"), "mine"));
+        ASSERT_EQ(chown((base + "/home/mine.bmp").c_str(), kUser, kGroup), 0);
+        const struct {
+            const char* name;
+            mode_t mode;
+            gid_t group;
+        } folders[] = {{"shared", 01777, 0}, {"open", 0777, 0}, {"group", 01775, kOtherGroup}};
+        for (const auto& f : folders) {
+            const std::string path = base + "/" + f.name;
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+            ASSERT_EQ(chown(path.c_str(), 0, f.group), 0);
+            ASSERT_EQ(chmod(path.c_str(), f.mode), 0);
+        }
+        for (const Link& l : c.links) {
+            std::string to = l.to;
+            if (to[0] == '@')
+                to = base + to.substr(1);
+            const std::string path = base + "/" + l.folder + "/" + l.name;
+            ASSERT_EQ(symlink(to.c_str(), path.c_str()), 0);
+            ASSERT_EQ(lchown(path.c_str(), l.owner, l.owner == root ? 0 : kThirdGroup), 0);
+        }
+        const wxString saved = top.File(c.saved);
+        const WriteResult result = SaveInChild([&] { return WriteFileReplacing(saved, "new"); }, true);
+        if (c.followed) {
+            EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
+            EXPECT_EQ(ReadFileBytes(top.File("home/mine.bmp")), "new");
+        } else {
+            EXPECT_EQ(result.outcome, WriteResult::ForeignLink) << std::strerror(result.error);
+            EXPECT_EQ(ReadFileBytes(top.File("home/mine.bmp")), "mine");
+        }
+        EXPECT_EQ(FolderEntries(top.File("home")), std::vector<std::string>{"mine.bmp"});
+        for (const Link& l : c.links)
+            EXPECT_TRUE(IsLinkAt(AT_FDCWD, base + "/" + l.folder + "/" + l.name)) << l.name;
+    }
+}

@@ -47,6 +47,10 @@ TEST(WriteFailureReason, NamesTheCauseOfEveryWayAWriteEnds)
         {Ended(WriteResult::NoBackupCopy, 0), "/sdílené/cizí.bmp",
          "Soubor „/sdílené/cizí.bmp“ lze přepsat jen na místě, ale kopii jeho původního obsahu se předem "
          "nepodařilo vytvořit; soubor proto zůstal beze změny."},
+        {Ended(WriteResult::ForeignLink), "/tmp/out.bmp",
+         "Jméno „/tmp/out.bmp“ vede přes symbolický odkaz, který ve sdílené složce (zapisovatelné pro všechny, "
+         "s příznakem sticky, jako /tmp) vytvořil jiný uživatel. Takovým odkazem může jiný uživatel svést uložení "
+         "do jiného souboru, třeba do vašeho vlastního, a proto ho program nenásleduje; nic se nezapsalo."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
