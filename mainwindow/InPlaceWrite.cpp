@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -335,6 +336,52 @@ bool PutBack(int file, const OldContent& kept, off_t size, bool touched)
     return SyncFile(file) == 0;
 }
 
+// ---------------------------------------------------------------------------
+// Two saves of one file
+// ---------------------------------------------------------------------------
+
+std::function<void(InPlaceStep)> g_stepHook;
+std::chrono::milliseconds g_lockWait(10000);
+
+void Step(InPlaceStep step)
+{
+    if (g_stepHook)
+        g_stepHook(step);
+}
+
+// Takes a write lock on the whole file for as long as this open file
+// description lives: another save of the file, in this program or another
+// instance of it, waits for it. Returns 0 once the lock is held, also where
+// the file system keeps no locks (as before there were any); EAGAIN where
+// another save still held it after the wait.
+int LockForWriting(int fd)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET; // from the start, to the end (l_len 0)
+    const auto until = std::chrono::steady_clock::now() + g_lockWait;
+    bool waiting = false;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EACCES)
+            return 0;
+        if (std::chrono::steady_clock::now() >= until)
+            return EAGAIN;
+        if (!waiting) {
+            waiting = true;
+            Step(InPlaceStep::WaitingForLock);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+
 // Overwrites the file with `bytes` and cuts it to their length, flushes it
 // to the disk and closes it. Returns 0, or the errno of the call that
 // failed.
@@ -342,6 +389,7 @@ int Overwrite(FileDescriptor& file, const std::string& bytes)
 {
     if (const int error = WriteEveryAt(file.Get(), bytes.data(), bytes.size(), 0))
         return error;
+    Step(InPlaceStep::Written);
     if (const int error = CutTo(file.Get(), static_cast<off_t>(bytes.size())))
         return error;
     if (const int error = SyncFile(file.Get()))
@@ -349,14 +397,31 @@ int Overwrite(FileDescriptor& file, const std::string& bytes)
     return file.Close();
 }
 
+// Whether `a` and `b` are the same file.
+bool SameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace
+
+void SetInPlaceStepHook(const std::function<void(InPlaceStep)>& hook)
+{
+    g_stepHook = hook;
+}
+
+void SetInPlaceLockWait(std::chrono::milliseconds wait)
+{
+    g_lockWait = wait;
+}
 
 // The toolkit's own save opens the file and overwrites it: the inode, and
 // with it every name, the owner, the mode and the attributes, stays. Here
-// the content is made first, so a failed encoding touches nothing; a copy
-// of the old content is kept before the file is touched, and put back when
-// the write fails; and the space is reserved before the first old byte is
-// overwritten. `savedName` is the name the save was asked for.
+// the content is made first, so a failed encoding touches nothing; another
+// save of the file is waited for; a copy of the old content is kept before
+// the file is touched, and put back when the write fails; and the space is
+// reserved before the first old byte is overwritten. `savedName` is the
+// name the save was asked for.
 WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName, const Writer& write)
 {
     MemorySink content;
@@ -385,15 +450,24 @@ WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName,
     if (!S_ISREG(st.st_mode))
         return Refused(WriteResult::NotRegularFile);
     // Another file was put under the name since it was looked at.
-    if (st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino)
-        return SystemFailure(ESTALE);
+    if (!SameInode(st, target.st))
+        return Refused(WriteResult::FileReplaced);
+    if (LockForWriting(file.Get()) != 0)
+        return Refused(WriteResult::FileBusy);
+    // What the file is now that no other save changes it: still the one
+    // the name leads to, and its length to keep.
+    struct stat named;
+    if (::fstatat(target.folder.Get(), target.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstat(file.Get(), &st) != 0 || !SameInode(st, named))
+        return Refused(WriteResult::FileReplaced);
     // The old content could not be put back past the file-size limit.
     if (!WithinFileSizeLimit(static_cast<size_t>(st.st_size)))
         return Refused(WriteResult::NoBackupCopy, EFBIG);
     std::unique_ptr<OldContent> kept;
     if (const int error = KeepOldContent(target, savedName, file.Get(), st.st_size, true, kept))
         return Refused(WriteResult::NoBackupCopy, error);
-    // Puts the old content back should the close itself fail.
+    // Puts the old content back should the close itself fail; keeps the
+    // lock until then.
     const FileDescriptor again(::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
     if (!again.IsOpen())
         return SystemFailure(errno);

@@ -1,9 +1,12 @@
 // Writing a file in place, where it cannot be replaced by a new one: the
-// content made in memory first, a copy of the old content kept before the
-// file is touched, and put back when the write fails. Needs no window.
+// content made in memory first, a lock that makes a second save of the file
+// wait, a copy of the old content kept before the file is touched, and put
+// back when the write fails. Needs no window.
 #ifndef PAIRVEX_INPLACEWRITE_H
 #define PAIRVEX_INPLACEWRITE_H
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "mainwindow/FileNames.h"
@@ -14,5 +17,18 @@
 // place, as ReplaceFileWith describes; `savedName` is the name the save was
 // asked for (the copy of the old content is named after it).
 WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName, const Writer& write);
+
+// Moments of an in-place write that tests hold up to run another save in
+// between.
+enum class InPlaceStep {
+    Written,        // the new content is written, the file not yet cut to its length
+    WaitingForLock, // another save of the file holds it: this one starts to wait
+};
+
+// For tests only: calls `hook` at those moments (an empty one: none), and
+// lets a save wait `wait` for another save of the same file (10 seconds
+// unless set). The program sets neither.
+void SetInPlaceStepHook(const std::function<void(InPlaceStep)>& hook);
+void SetInPlaceLockWait(std::chrono::milliseconds wait);
 
 #endif

@@ -64,6 +64,8 @@ struct WriteResult {
         NothingToWrite, // the picture could not be made (invalid crop or size; set by the save)
         NoBackupCopy,   // to be written in place, but no copy of the old content could be kept
                         // first: the file was not touched; `error` holds the errno
+        FileBusy,       // to be written in place while another save of it went on: not touched
+        FileReplaced,   // another file was put under the name while it was saved: nothing written
         ForeignLink,    // the name leads through a symbolic link that another user left in a
                         // folder everyone may write, with the sticky bit: nothing written
     };
@@ -87,13 +89,16 @@ struct WriteResult {
 // content), except one that another user left in a folder everyone may
 // write that has the sticky bit (such as /tmp): that is refused untouched
 // (ForeignLink). A target that exists but is no regular file (a folder, a
-// FIFO, a device) and a write-protected file are refused. Some files are
-// written in place, as the toolkit's own save would write them: one with
-// more than one name (hard links), one in a folder that takes no new file,
-// one that may be written but not replaced (another user's file in a folder
-// with the sticky bit), and one whose owner and group a new file could not
-// be given (another user's file in a folder both may write). There the
-// content is made in memory first. Then, before the file is touched, a copy of its old
+// FIFO, a device) and a write-protected file are refused. A file that
+// another program puts under the name while the save runs is not written
+// (FileReplaced). Some files are written in place (InPlaceWrite), as the
+// toolkit's own save would write them: one with more than one name (hard
+// links), one in a folder that takes no new file, one that may be written
+// but not replaced (another user's file in a folder with the sticky bit),
+// and one whose owner and group a new file could not be given (another
+// user's file in a folder both may write). There the content is made in
+// memory first. A second save of the same file waits for the first, for a
+// while (FileBusy). Then, before the file is touched, a copy of its old
 // content is made and flushed to the disk: beside it under a short name of
 // our own (a clone where the file system can make one, btrfs or XFS, which
 // costs neither time nor space), or, where its folder takes no new file or

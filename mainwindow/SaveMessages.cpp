@@ -60,6 +60,16 @@ wxString WriteFailureReason(const WriteResult& result, const wxString& name)
         if (result.error != 0)
             reason += Cz(" Systém ohlásil: ") + WithFullStop(SystemErrorText(result.error));
         break;
+    case WriteResult::FileBusy:
+        reason = wxString::Format(Cz("Soubor „%s“ právě ukládá jiné okno nebo jiný program; uložení se proto "
+                                     "neprovedlo a soubor zůstal beze změny."),
+                                  name);
+        break;
+    case WriteResult::FileReplaced:
+        reason = wxString::Format(Cz("Během ukládání jiný program nahradil soubor „%s“ jiným souborem; nic se "
+                                     "nezapsalo."),
+                                  name);
+        break;
     case WriteResult::ForeignLink:
         reason = wxString::Format(Cz("Jméno „%s“ vede přes symbolický odkaz, který ve sdílené složce (zapisovatelné "
                                      "pro všechny, s příznakem sticky, jako /tmp) vytvořil jiný uživatel. Takovým "

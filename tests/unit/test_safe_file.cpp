@@ -7,8 +7,11 @@
 #include "TestFiles.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <cstdint>
@@ -26,6 +29,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "mainwindow/InPlaceWrite.h"
 #include "mainwindow/SafeFile.h"
 
 namespace {
@@ -1032,6 +1036,154 @@ TEST(SafeFile, FullCopyOnWriteDiskKeepsAnotherUsersFileWrittenInPlace)
         EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"theirs.bmp"});
         EXPECT_TRUE(temporary.Names().empty());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Two saves of one file
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What the saves of a test have come to, as the in-place write's moments
+// report them from the saves' own threads.
+struct Meeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstWritten = false;
+    bool secondWaiting = false;
+    bool secondDone = false;
+
+    void Set(bool Meeting::*flag)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        this->*flag = true;
+        changed.notify_all();
+    }
+    // Waits until `ready` holds, at most a generous while; false when it
+    // never did.
+    bool Await(const std::function<bool()>& ready)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), ready);
+    }
+};
+
+// Sets the in-place write's test hook and lock wait while it lives.
+class InPlaceHooks {
+public:
+    InPlaceHooks(const std::function<void(InPlaceStep)>& hook, std::chrono::milliseconds wait)
+    {
+        SetInPlaceStepHook(hook);
+        SetInPlaceLockWait(wait);
+    }
+    ~InPlaceHooks()
+    {
+        SetInPlaceStepHook(std::function<void(InPlaceStep)>());
+        SetInPlaceLockWait(std::chrono::seconds(10));
+    }
+    InPlaceHooks(const InPlaceHooks&) = delete;
+    InPlaceHooks& operator=(const InPlaceHooks&) = delete;
+};
+
+} // namespace
+
+TEST(SafeFile, TwoSavesOfOneFileWrittenInPlaceNeverMix)
+{
+    // A file with two names, written in place by two saves at once, as two
+    // windows or two instances of the program would: the first writes 20 MB
+    // and is held up before it cuts the file to its length; the second,
+    // 1 MB, starts meanwhile. Without a lock the second wrote and cut in
+    // between, and the first's cut stretched the file to 20 MB again: both
+    // said saved over the second's 1 MB and zeros. The second waits for the
+    // first, or gives up and touches nothing; and once it may go on, it
+    // writes only a file that the name still leads to.
+    const std::string first = Pattern(20 << 20, 11), second = Pattern(1 << 20, 12), newcomer = "another file";
+    enum Meanwhile { Nothing, NameTakenOver };
+    const struct {
+        const char* what;
+        std::chrono::milliseconds wait;
+        Meanwhile meanwhile;
+        WriteResult::Outcome secondEnds;
+        const std::string* named;  // what the name leads to at the end
+        const std::string* linked; // what the file's other name leads to
+    } cases[] = {
+        {"the second save waits for the first", std::chrono::seconds(10), Nothing, WriteResult::Written, &second,
+         &second},
+        {"the second save gives up waiting", std::chrono::milliseconds(300), Nothing, WriteResult::FileBusy, &first,
+         &first},
+        {"the name leads to another file once the second may go on", std::chrono::seconds(10), NameTakenOver,
+         WriteResult::FileReplaced, &newcomer, &first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder("pairvex-safe");
+        const wxString name = folder.File("shared.bmp"), other = folder.File("other.bmp");
+        ASSERT_TRUE(WriteFileBytes(name, Pattern(3 << 20, 10)));
+        ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
+        ASSERT_TRUE(WriteFileBytes(folder.File("newcomer"), newcomer));
+
+        Meeting meeting;
+        std::atomic<bool> held{false};
+        const InPlaceHooks hooks(
+            [&](InPlaceStep step) {
+                // The first save is held until the second waits for it,
+                // or, to see it give up, until it is done.
+                if (step == InPlaceStep::Written && !held.exchange(true)) {
+                    meeting.Set(&Meeting::firstWritten);
+                    meeting.Await([&] {
+                        return meeting.secondDone || (meeting.secondWaiting && c.secondEnds != WriteResult::FileBusy);
+                    });
+                } else if (step == InPlaceStep::WaitingForLock) {
+                    if (c.meanwhile == NameTakenOver) {
+                        rename(folder.File("newcomer").fn_str(), name.fn_str());
+                    }
+                    meeting.Set(&Meeting::secondWaiting);
+                }
+            },
+            c.wait);
+        WriteResult firstResult, secondResult;
+        std::thread firstSave([&] { firstResult = WriteFileReplacing(name, first); });
+        ASSERT_TRUE(meeting.Await([&] { return meeting.firstWritten; }));
+        std::thread secondSave([&] {
+            secondResult = WriteFileReplacing(name, second);
+            meeting.Set(&Meeting::secondDone);
+        });
+        firstSave.join();
+        secondSave.join();
+
+        EXPECT_TRUE(firstResult.Ok()) << firstResult.outcome << " " << std::strerror(firstResult.error);
+        EXPECT_EQ(secondResult.outcome, c.secondEnds) << std::strerror(secondResult.error);
+        const std::string named = ReadFileBytes(name), linked = ReadFileBytes(other);
+        EXPECT_TRUE(named == *c.named) << named.size() << " bytes, " << DifferingBytes(named, *c.named) << " differ";
+        EXPECT_TRUE(linked == *c.linked) << linked.size() << " bytes, " << DifferingBytes(linked, *c.linked)
+                                         << " differ";
+        std::vector<std::string> entries = {"other.bmp", "shared.bmp"};
+        if (c.meanwhile == Nothing)
+            entries.insert(entries.begin(), "newcomer");
+        EXPECT_EQ(FolderEntries(folder.path), entries);
+    }
+}
+
+TEST(SafeFile, SaveThatFindsItsFileReplacedMeanwhileWritesNothing)
+{
+    // The name is given another file while the content is made (another
+    // program saved it by a rename): the save neither writes over the
+    // newcomer nor takes it for the file it set out to replace.
+    Folder folder("pairvex-safe");
+    const wxString name = folder.File("photo.png");
+    ASSERT_TRUE(WriteFileBytes(name, "old"));
+    ASSERT_TRUE(WriteFileBytes(folder.File("newcomer"), "another program's"));
+    bool replaced = false;
+    const WriteResult result = ReplaceFileWith(name, [&](wxOutputStream& out) {
+        if (!replaced) {
+            replaced = true;
+            rename(folder.File("newcomer").fn_str(), name.fn_str());
+        }
+        return out.Write("mine", 4).LastWrite() == 4;
+    });
+    EXPECT_EQ(result.outcome, WriteResult::FileReplaced) << std::strerror(result.error);
+    EXPECT_EQ(ReadFileBytes(name), "another program's");
+    EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"photo.png"});
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,11 @@ TEST(WriteFailureReason, NamesTheCauseOfEveryWayAWriteEnds)
         {Ended(WriteResult::NoBackupCopy, 0), "/sdílené/cizí.bmp",
          "Soubor „/sdílené/cizí.bmp“ lze přepsat jen na místě, ale kopii jeho původního obsahu se předem "
          "nepodařilo vytvořit; soubor proto zůstal beze změny."},
+        {Ended(WriteResult::FileBusy), "/sdílené/cizí.bmp",
+         "Soubor „/sdílené/cizí.bmp“ právě ukládá jiné okno nebo jiný program; uložení se proto neprovedlo a "
+         "soubor zůstal beze změny."},
+        {Ended(WriteResult::FileReplaced), "/fotky/a.jpg",
+         "Během ukládání jiný program nahradil soubor „/fotky/a.jpg“ jiným souborem; nic se nezapsalo."},
         {Ended(WriteResult::ForeignLink), "/tmp/out.bmp",
          "Jméno „/tmp/out.bmp“ vede přes symbolický odkaz, který ve sdílené složce (zapisovatelné pro všechny, "
          "s příznakem sticky, jako /tmp) vytvořil jiný uživatel. Takovým odkazem může jiný uživatel svést uložení "
