@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <wx/strconv.h>
@@ -185,43 +186,79 @@ bool SameFile(int a, int b)
            first.st_ino == second.st_ino;
 }
 
+// The read bits a copy of `file` may carry, given the group the copy got:
+// whoever could read the file can read the copy, nobody else. The group
+// may read only where it is the file's own group, and others only where
+// the file lets its group read too (a file that shuts out its group's
+// members would otherwise reach them as others). Where an access control
+// list decides who reads the file, the bits do not say it: the copy stays
+// its owner's.
+mode_t CopyReadBits(int file, const struct stat& st, gid_t copyGroup)
+{
+    if (::fgetxattr(file, "system.posix_acl_access", nullptr, 0) >= 0)
+        return 0;
+    const bool sameGroup = copyGroup == st.st_gid;
+    mode_t bits = 0;
+    if (sameGroup && (st.st_mode & S_IRGRP))
+        bits |= S_IRGRP;
+    if ((st.st_mode & S_IROTH) && (sameGroup || (st.st_mode & S_IRGRP)))
+        bits |= S_IROTH;
+    return bits;
+}
+
 // A copy of a file's old content, on the disk (synced) before the file is
 // touched, so that a failed in-place write can put it back. The copy is a
-// new file of ours (mode 0600), removed with the object unless kept.
+// new file of ours, named after the file it keeps, removed with the object
+// unless kept.
 class OldContent {
 public:
     OldContent() = default;
     OldContent(const OldContent&) = delete;
     OldContent& operator=(const OldContent&) = delete;
 
-    // Copies the open file `from`, `size` bytes long, into `folder`, whose
-    // name is `folderName` (empty: the folder of `savedName`, the name the
-    // save was asked for). A clone comes first: on btrfs or XFS it costs
-    // neither time nor data space. Returns 0, or the errno of the failure.
-    int Make(int folder, const std::string& folderName, const std::string& savedName, int from, off_t size)
+    // Copies the open file `from` (`st` its status, `leaf` its name in its
+    // folder) into `folder`, whose name is `folderName` (empty: the folder
+    // of `savedName`, the name the save was asked for). A clone comes first:
+    // on btrfs or XFS it costs neither time nor data space. A copy beside
+    // the file gets its read bits before it holds a byte, so that whoever
+    // could read the file can use the copy should it have to stay; one
+    // elsewhere stays its owner's, as nothing says who may reach the file's
+    // folder. Returns 0, or the errno of the failure.
+    int Make(int folder, const std::string& folderName, const std::string& savedName, int from,
+             const std::string& leaf, const struct stat& st, bool beside)
     {
         m_folder = FileDescriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
         if (!m_folder.IsOpen())
             return errno;
         m_folderName = folderName;
         m_savedName = savedName;
-        if (const int error = m_file.Create(m_folder.Get(), 0600, O_RDWR, "old"))
+        if (const int error = m_file.Create(m_folder.Get(), 0600, O_RDWR, "old", leaf))
             return error;
         const int to = m_file.Descriptor();
+        struct stat copy;
+        if (::fstat(to, &copy) != 0)
+            return errno;
+        if (beside) {
+            // The file's group where the writer belongs to it.
+            if (copy.st_gid != st.st_gid && ::fchown(to, static_cast<uid_t>(-1), st.st_gid) == 0)
+                copy.st_gid = st.st_gid;
+            const mode_t bits = CopyReadBits(from, st, copy.st_gid);
+            if (bits != 0 && ::fchmod(to, 0600 | bits) != 0)
+                return errno;
+        }
         m_cloned = ::ioctl(to, FICLONE, from) == 0;
         int error = m_cloned ? 0 : CopyFrom(from, to, 0);
-        struct stat st;
-        if (error == 0 && ::fstat(to, &st) != 0)
+        if (error == 0 && ::fstat(to, &copy) != 0)
             error = errno;
         // Another program changed the file's length while it was copied.
-        if (error == 0 && st.st_size != size)
+        if (error == 0 && copy.st_size != st.st_size)
             error = EAGAIN;
         if (error == 0)
             error = SyncFile(to);
         if (error != 0)
             return error;
         SyncFolder(m_folder.Get());
-        m_device = st.st_dev;
+        m_device = copy.st_dev;
         return 0;
     }
 
@@ -285,16 +322,16 @@ FileDescriptor TemporaryFilesFolder(std::string& name)
     return FileDescriptor(::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Keeps the old content of the target, open as `file`: beside it when
-// `beside` is set, else (or where its folder takes no new file, or has no
-// room for the copy) among the temporary files. Returns 0, or the errno of
-// the last attempt.
-int KeepOldContent(const FileTarget& target, const std::string& savedName, int file, off_t size, bool beside,
-                   std::unique_ptr<OldContent>& kept)
+// Keeps the old content of the target, open as `file` with status `st`:
+// beside it when `beside` is set, else (or where its folder takes no new
+// file, or has no room for the copy) among the temporary files. Returns 0,
+// or the errno of the last attempt.
+int KeepOldContent(const FileTarget& target, const std::string& savedName, int file, const struct stat& st,
+                   bool beside, std::unique_ptr<OldContent>& kept)
 {
     if (beside) {
         std::unique_ptr<OldContent> copy(new OldContent);
-        if (copy->Make(target.folder.Get(), std::string(), savedName, file, size) == 0) {
+        if (copy->Make(target.folder.Get(), std::string(), savedName, file, target.leaf, st, true) == 0) {
             kept = std::move(copy);
             return 0;
         }
@@ -304,7 +341,7 @@ int KeepOldContent(const FileTarget& target, const std::string& savedName, int f
     if (!folder.IsOpen())
         return errno;
     std::unique_ptr<OldContent> copy(new OldContent);
-    if (const int error = copy->Make(folder.Get(), folderName, savedName, file, size))
+    if (const int error = copy->Make(folder.Get(), folderName, savedName, file, target.leaf, st, false))
         return error;
     kept = std::move(copy);
     return 0;
@@ -464,7 +501,7 @@ WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName,
     if (!WithinFileSizeLimit(static_cast<size_t>(st.st_size)))
         return Refused(WriteResult::NoBackupCopy, EFBIG);
     std::unique_ptr<OldContent> kept;
-    if (const int error = KeepOldContent(target, savedName, file.Get(), st.st_size, true, kept))
+    if (const int error = KeepOldContent(target, savedName, file.Get(), st, true, kept))
         return Refused(WriteResult::NoBackupCopy, error);
     // Puts the old content back should the close itself fail; keeps the
     // lock until then.
@@ -480,7 +517,7 @@ WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName,
             // the temporary files where they lie on another disk.
             std::unique_ptr<OldContent> elsewhere;
             if (CutTo(file.Get(), st.st_size) == 0 &&
-                KeepOldContent(target, savedName, file.Get(), st.st_size, false, elsewhere) == 0 &&
+                KeepOldContent(target, savedName, file.Get(), st, false, elsewhere) == 0 &&
                 !elsewhere->TakesRoomOn(st.st_dev)) {
                 kept = std::move(elsewhere);
                 error = ReserveSpace(file.Get(), static_cast<off_t>(bytes.size()));

@@ -15,7 +15,7 @@
 
 // Writes the content `write` makes over the existing file `target` in
 // place, as ReplaceFileWith describes; `savedName` is the name the save was
-// asked for (the copy of the old content is named after it).
+// asked for (a message names the folder of a kept copy by it).
 WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName, const Writer& write);
 
 // Moments of an in-place write that tests hold up to run another save in

@@ -99,23 +99,24 @@ struct WriteResult {
 // user's file in a folder both may write). There the content is made in
 // memory first. A second save of the same file waits for the first, for a
 // while (FileBusy). Then, before the file is touched, a copy of its old
-// content is made and flushed to the disk: beside it under a short name of
-// our own (a clone where the file system can make one, btrfs or XFS, which
-// costs neither time nor space), or, where its folder takes no new file or
-// has no room for the copy, among the user's temporary files ($TMPDIR, else
-// /tmp). A file whose content cannot be copied (one the writer may write
-// but not read, no room anywhere, an old content past the file-size limit)
-// is refused untouched (NoBackupCopy). Room for the new content is reserved
-// on the disk, then the file is overwritten and cut to the new length. A
-// reservation does not make the write safe: on a copy-on-write file system
-// overwriting a file's own blocks needs new ones, and some file systems
-// reserve nothing. So when the reservation, a write, the cut, the flush or
-// the close fails, the old content is put back from the copy (a clone back
-// where possible, which needs no data space on a full disk), the file is
-// cut to its old length and flushed, and the save fails with the errno of
-// the call that failed. The copy is removed after a save and after a
-// failure that was undone. Only when even putting it back fails does the
-// copy stay, and the result says where (`contentLost`, `backupCopy`).
+// content is made and flushed to the disk: beside it, named after it with
+// a random part (a clone where the file system can make one, btrfs or XFS,
+// which costs neither time nor space), or, where its folder takes no new
+// file or has no room for the copy, among the user's temporary files
+// ($TMPDIR, else /tmp). A file whose content cannot be copied (one the
+// writer may write but not read, no room anywhere, an old content past the
+// file-size limit) is refused untouched (NoBackupCopy). Room for the new
+// content is reserved on the disk, then the file is overwritten and cut to
+// the new length. A reservation does not make the write safe: on a
+// copy-on-write file system overwriting a file's own blocks needs new ones,
+// and some file systems reserve nothing. So when the reservation, a write,
+// the cut, the flush or the close fails, the old content is put back from
+// the copy (a clone back where possible, which needs no data space on a
+// full disk), the file is cut to its old length and flushed, and the save
+// fails with the errno of the call that failed. The copy is removed after a
+// save and after a failure that was undone. Only when even putting it back
+// fails does the copy stay, and the result says where (`contentLost`,
+// `backupCopy`).
 //
 // Every system call gets one component of the name, or a short name of our
 // own, relative to an open folder: a name is written whenever the system

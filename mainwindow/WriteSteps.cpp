@@ -1,8 +1,8 @@
 #include "mainwindow/WriteSteps.h"
 
 #include <cerrno>
-#include <cstdio>
 
+#include <sys/random.h>
 #include <unistd.h>
 
 WriteResult Done()
@@ -58,18 +58,56 @@ TemporaryFile::~TemporaryFile()
         ::unlinkat(m_folder, m_leaf.c_str(), 0);
 }
 
-int TemporaryFile::Create(int folder, mode_t mode, int access, const char* kind)
+namespace {
+
+// The longest name of a folder entry that Linux file systems take.
+const size_t kLongestLeaf = 255;
+
+// 16 hexadecimal digits from the system's random source, so that nobody can
+// take the names of our files first and so block the saves in a folder
+// they share with us.
+std::string RandomPart()
 {
-    static unsigned counter = 0;
+    unsigned char bytes[8];
+    ssize_t n;
+    while ((n = ::getrandom(bytes, sizeof bytes, 0)) < 0 && errno == EINTR) {
+    }
+    if (n != static_cast<ssize_t>(sizeof bytes)) {
+        // A kernel without getrandom: names of this process, as ever.
+        static unsigned counter = 0;
+        return std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    }
+    std::string text;
+    for (const unsigned char byte : bytes) {
+        text += "0123456789abcdef"[byte >> 4];
+        text += "0123456789abcdef"[byte & 15];
+    }
+    return text;
+}
+
+} // namespace
+
+int TemporaryFile::Create(int folder, mode_t mode, int access, const char* kind, const std::string& namedAfter)
+{
+    bool after = !namedAfter.empty();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char leaf[64];
-        std::snprintf(leaf, sizeof leaf, ".pairvex-%ld-%u.%s", static_cast<long>(::getpid()), counter++, kind);
-        const int fd = ::openat(folder, leaf, access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        const std::string ours = ".pairvex-" + RandomPart() + "." + kind;
+        const std::string leaf = after ? "." + namedAfter + ours : ours;
+        if (leaf.size() > kLongestLeaf) {
+            after = false;
+            continue;
+        }
+        const int fd = ::openat(folder, leaf.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
             m_file = FileDescriptor(fd);
             m_folder = folder;
             m_leaf = leaf;
             return 0;
+        }
+        // A folder whose names are shorter still takes our own.
+        if (errno == ENAMETOOLONG && after) {
+            after = false;
+            continue;
         }
         if (errno != EEXIST && errno != EINTR)
             return errno;

@@ -40,10 +40,13 @@ public:
     ~TemporaryFile();
 
     // Creates the file in `folder` so that no other file is taken over,
-    // open for writing (`access` O_WRONLY) or for reading too (O_RDWR), with
-    // a name ending in `kind`. Returns 0, or the errno of the refusal (a
-    // folder that takes no new file).
-    int Create(int folder, mode_t mode, int access = O_WRONLY, const char* kind = "tmp");
+    // open for writing (`access` O_WRONLY) or for reading too (O_RDWR), under
+    // a hidden name with a random part, ending in `kind`: ".pairvex-<random>.
+    // <kind>", or, named after a file, ".<namedAfter>.pairvex-<random>.<kind>"
+    // where that fits the folder's longest name. Returns 0, or the errno of
+    // the refusal (a folder that takes no new file).
+    int Create(int folder, mode_t mode, int access = O_WRONLY, const char* kind = "tmp",
+               const std::string& namedAfter = std::string());
 
     int Descriptor() const { return m_file.Get(); }
     const std::string& Leaf() const { return m_leaf; }

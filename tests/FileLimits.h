@@ -805,11 +805,15 @@ private:
                 return Reply(in.unique, ENOENT);
             if (in.opcode == FUSE_SETATTR && in.nodeid != kRoot) {
                 const fuse_setattr_in& set = *reinterpret_cast<const fuse_setattr_in*>(body);
+                Node& file = m_files[in.nodeid];
                 if (set.valid & FATTR_SIZE) {
                     if (Fails(in.nodeid, m_faults.cutFailures))
                         return Reply(in.unique, EIO);
-                    m_files[in.nodeid].content.resize(set.size);
+                    file.content.resize(set.size);
                 }
+                // Modes as a file system keeps them.
+                if (set.valid & FATTR_MODE)
+                    file.mode = (file.mode & S_IFMT) | (set.mode & 07777);
             }
             fuse_attr_out out = {};
             out.attr = AttrOf(in.nodeid);

@@ -846,6 +846,21 @@ TEST(SafeFile, NamesBelowTheDeepestPathAreWrittenAndLinksFollowed)
 // A disk that fails while a file is written in place
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether a name is one the program gives a copy of the old content of
+// `leaf`: hidden, named after the file, with 16 random hexadecimal digits.
+bool CopyNameOf(const std::string& name, const std::string& leaf)
+{
+    const std::string start = "." + leaf + ".pairvex-", end = ".old";
+    if (name.size() != start.size() + 16 + end.size() || name.compare(0, start.size(), start) != 0 ||
+        name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    return name.find_first_not_of("0123456789abcdef", start.size()) == name.size() - end.size();
+}
+
+} // namespace
+
 TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
 {
     // Once the file is touched, only the copy kept beforehand can give the
@@ -918,12 +933,13 @@ TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
         }
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(onDisk.size(), c.beside ? 1u : 0u);
-        EXPECT_EQ(kept[0].compare(0, 9, ".pairvex-"), 0) << kept[0];
+        EXPECT_TRUE(CopyNameOf(kept[0], "picture.png")) << kept[0];
         const wxString folder = c.beside ? disk.path : temporary.path;
         EXPECT_EQ(result.backupCopy, folder + wxT("/") + wxString::FromUTF8(kept[0].c_str()));
         if (c.beside) {
             EXPECT_TRUE(disk.ContentOf(kept[0]) == old);
-            EXPECT_EQ(disk.ModeOf(kept[0]) & 07777, 0600u);
+            // Readable as the file is beside it; its owner's alone elsewhere.
+            EXPECT_EQ(disk.ModeOf(kept[0]) & 07777, 0644u);
         } else {
             const wxString copy = temporary.File(wxString::FromUTF8(kept[0].c_str()));
             EXPECT_TRUE(ReadFileBytes(copy) == old);
@@ -1184,6 +1200,86 @@ TEST(SafeFile, SaveThatFindsItsFileReplacedMeanwhileWritesNothing)
     EXPECT_EQ(result.outcome, WriteResult::FileReplaced) << std::strerror(result.error);
     EXPECT_EQ(ReadFileBytes(name), "another program's");
     EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"photo.png"});
+}
+
+// ---------------------------------------------------------------------------
+// The copy of the old content
+// ---------------------------------------------------------------------------
+
+TEST(SafeFile, CopyOfTheOldContentLeftByAKilledSaveIsNamedAfterTheFileAndReadAsTheFileWas)
+{
+    // The program killed in the middle of an in-place write leaves the copy
+    // of the old content: beside the file, named after it, and with a
+    // random part nobody could take first; readable by whoever could read
+    // the file and by nobody else. The writer's copy carries the file's
+    // group where the writer belongs to it; others read it only where the
+    // file lets its group read too, as its group's members would otherwise
+    // read it as others. Among the temporary files, where nothing says who
+    // may reach the file's folder, the copy stays the writer's.
+    if (!IsRoot())
+        GTEST_SKIP() << "needs files of two users";
+    const std::string longLeaf = std::string(240, 'l') + ".bmp";
+    const struct {
+        const char* what;
+        std::string leaf;
+        mode_t mode;
+        gid_t group;
+        bool beside;
+        mode_t copyMode;
+        gid_t copyGroup;
+    } cases[] = {
+        {"a file everyone reads, of a group the writer is not in", "theirs.bmp", 0666, kThirdGroup, true, 0604, kGroup},
+        {"a file of the writer's group, which reads it", "theirs.bmp", 0664, kOtherGroup, true, 0644, kOtherGroup},
+        {"a file only its group reads", "theirs.bmp", 0660, kOtherGroup, true, 0640, kOtherGroup},
+        {"a file that shuts out its group but not others", "theirs.bmp", 0606, kThirdGroup, true, 0600, kGroup},
+        {"a name too long to add to", longLeaf, 0666, kThirdGroup, true, 0604, kGroup},
+        {"the copy among the temporary files", "theirs.bmp", 0666, kThirdGroup, false, 0600, kGroup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder top("pairvex-safe");
+        Folder temporary("pairvex-tmp");
+        ASSERT_EQ(chmod(temporary.path.fn_str(), 01777), 0);
+        TemporaryFilesIn temporaryFiles(temporary.path);
+        const wxString dir = top.File("pictures");
+        ASSERT_TRUE(wxMkdir(dir));
+        if (!c.beside) {
+            ASSERT_EQ(chown(dir.fn_str(), kThirdUser, kThirdGroup), 0);
+        }
+        ASSERT_EQ(chmod(dir.fn_str(), c.beside ? 01777 : 0755), 0);
+        const wxString name = dir + wxT("/") + wxString::FromUTF8(c.leaf.c_str());
+        const std::string old = Pattern(300000, 21);
+        ASSERT_TRUE(WriteFileBytes(name, old));
+        ASSERT_EQ(chown(name.fn_str(), kThirdUser, c.group), 0);
+        ASSERT_EQ(chmod(name.fn_str(), c.mode), 0);
+
+        const WriteResult result = SaveInChild(
+            [&] {
+                SetInPlaceStepHook([](InPlaceStep step) {
+                    if (step == InPlaceStep::Written)
+                        _exit(9); // killed half way
+                });
+                return WriteFileReplacing(name, Pattern(200000, 22));
+            },
+            true);
+        EXPECT_EQ(result.error, -1) << "the save was not killed";
+        std::vector<std::string> copies = c.beside ? FolderEntries(dir) : temporary.Names();
+        copies.erase(std::remove(copies.begin(), copies.end(), c.leaf), copies.end());
+        ASSERT_EQ(copies.size(), 1u);
+        const std::string& copy = copies[0];
+        if (c.leaf == longLeaf) {
+            EXPECT_EQ(copy.compare(0, 9, ".pairvex-"), 0) << copy;
+            EXPECT_EQ(copy.size(), 9u + 16 + 4) << copy;
+        } else {
+            EXPECT_TRUE(CopyNameOf(copy, c.leaf)) << copy;
+        }
+        const wxString copyName = (c.beside ? dir : temporary.path) + wxT("/") + wxString::FromUTF8(copy.c_str());
+        const struct stat st = StatOf(copyName);
+        EXPECT_EQ(st.st_mode & 07777, c.copyMode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_uid, kUser);
+        EXPECT_EQ(st.st_gid, c.copyGroup);
+        EXPECT_TRUE(ReadFileBytes(copyName) == old);
+    }
 }
 
 // ---------------------------------------------------------------------------
