@@ -19,6 +19,8 @@
 
 #include <wx/strconv.h>
 
+#include "mainwindow/ImageHeader.h"
+
 namespace {
 
 // The whole content in memory, seekable like a file: a seek past the end
@@ -263,10 +265,11 @@ public:
     }
 
     int Descriptor() const { return m_file.Descriptor(); }
-    bool Cloned() const { return m_cloned; }
+    // Whether the copy shares its blocks with the file on the disk `device`:
+    // putting it back then needs no data space.
+    bool ClonedOn(dev_t device) const { return m_cloned && m_device == device; }
     // Whether the copy takes up data space on the disk `device`.
     bool TakesRoomOn(dev_t device) const { return !m_cloned && m_device == device; }
-    dev_t Device() const { return m_device; }
 
     // Leaves the copy on the disk; returns its full name, or its own name
     // alone where the folder's cannot be found.
@@ -347,30 +350,172 @@ int KeepOldContent(const FileTarget& target, const std::string& savedName, int f
     return 0;
 }
 
-// Puts the old content back after a failed in-place write: a clone of the
-// copy where it is one and lies on the same disk (it needs no data space,
-// which a full copy-on-write disk no longer has), else the bytes copied
-// back; then the old length, and the flush to the disk. Where nothing was
-// written (`touched` false) only the length may have changed. True when the
-// file holds its old content again.
-bool PutBack(int file, const OldContent& kept, off_t size, bool touched)
+// ---------------------------------------------------------------------------
+// Putting the old content back
+// ---------------------------------------------------------------------------
+
+constexpr size_t kCompareBlock = 4096;
+
+// Calls `differ(offset, length)` for each run of blocks in which `file`
+// differs from the first `size` bytes of `copy` (what the file lacks of
+// them counts as different), in order. Stops at the first call that
+// returns other than 0, and returns that; else 0, or the errno of a failed
+// read.
+int ForEachDifference(int file, int copy, off_t size, const std::function<int(off_t, off_t)>& differ)
+{
+    std::unique_ptr<char[]> mine(new (std::nothrow) char[kCopyBuffer]);
+    std::unique_ptr<char[]> theirs(new (std::nothrow) char[kCopyBuffer]);
+    if (!mine || !theirs)
+        return ENOMEM;
+    off_t run = -1; // where the current run of differing blocks began
+    for (off_t at = 0; at < size; at += static_cast<off_t>(kCopyBuffer)) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(kCopyBuffer), size - at));
+        const long long copied = ReadAt(copy, theirs.get(), want, at);
+        if (copied < 0)
+            return errno;
+        if (static_cast<size_t>(copied) != want)
+            return EIO; // the copy is shorter than it was made
+        const long long held = ReadAt(file, mine.get(), want, at);
+        if (held < 0)
+            return errno;
+        for (size_t block = 0; block < want; block += kCompareBlock) {
+            const size_t n = std::min(kCompareBlock, want - block);
+            const bool same = static_cast<size_t>(held) >= block + n &&
+                              std::memcmp(mine.get() + block, theirs.get() + block, n) == 0;
+            const off_t offset = at + static_cast<off_t>(block);
+            if (!same && run < 0)
+                run = offset;
+            if (same && run >= 0) {
+                if (const int stop = differ(run, offset - run))
+                    return stop;
+                run = -1;
+            }
+        }
+    }
+    return run >= 0 ? differ(run, size - run) : 0;
+}
+
+// How a file compares with what it should hold.
+enum class Match { Same, Differs, Unreadable };
+
+// Whether the file holds exactly the first `size` bytes of `copy`.
+Match CompareWithCopy(int file, int copy, off_t size)
 {
     struct stat st;
     if (::fstat(file, &st) != 0)
-        return false;
-    if (!touched && st.st_size == size)
-        return true;
-    if (touched) {
-        const bool cloned = kept.Cloned() && kept.Device() == st.st_dev && CutTo(file, 0) == 0 &&
-                            ::ioctl(file, FICLONE, kept.Descriptor()) == 0;
-        if (!cloned && CopyFrom(kept.Descriptor(), file, 0) != 0)
-            return false;
-        if (::fstat(file, &st) != 0)
-            return false;
+        return Match::Unreadable;
+    if (st.st_size != size)
+        return Match::Differs;
+    const int differs = -1;
+    const int error = ForEachDifference(file, copy, size, [](off_t, off_t) { return differs; });
+    return error == 0 ? Match::Same : error == differs ? Match::Differs : Match::Unreadable;
+}
+
+// Whether the file holds exactly `bytes`.
+Match CompareWithBytes(int file, const std::string& bytes)
+{
+    struct stat st;
+    if (::fstat(file, &st) != 0)
+        return Match::Unreadable;
+    if (st.st_size != static_cast<off_t>(bytes.size()))
+        return Match::Differs;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBuffer]);
+    if (!buffer)
+        return Match::Unreadable;
+    for (size_t at = 0; at < bytes.size(); at += kCopyBuffer) {
+        const size_t want = std::min(kCopyBuffer, bytes.size() - at);
+        if (ReadAt(file, buffer.get(), want, static_cast<long long>(at)) != static_cast<long long>(want))
+            return Match::Unreadable;
+        if (std::memcmp(buffer.get(), bytes.data() + at, want) != 0)
+            return Match::Differs;
     }
-    if (st.st_size != size && CutTo(file, size) != 0)
-        return false;
-    return SyncFile(file) == 0;
+    return Match::Same;
+}
+
+// Gives the file its old access and modification times back where they
+// changed; only the file's owner (or root) may, others leave them as the
+// system set them.
+void RestoreTimes(int file, const struct stat& old)
+{
+    struct stat now;
+    if (::fstat(file, &now) != 0)
+        return;
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    if (same(now.st_atim, old.st_atim) && same(now.st_mtim, old.st_mtim))
+        return;
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    ::futimens(file, times);
+}
+
+// Puts the old content back after a failed in-place write, rewriting only
+// the blocks that differ from the copy: a failure that changed nothing
+// needs no room to be undone, and on a copy-on-write disk every rewritten
+// block needs a new one. A copy that shares its blocks with the file is
+// cloned back range by range, which needs no data space; else, or where
+// the clone is refused, the bytes are copied back. Then the old length.
+// Only a file that then holds the old content, as read back, gets its old
+// times again (a file whose content changed keeps the times that say so),
+// and, where anything was rewritten, is flushed to the disk. Where nothing
+// was written (`touched` false) only the length may have changed, and the
+// file is not read. Returns 0, or the errno of the first call that failed.
+int PutBack(int file, const OldContent& kept, const struct stat& old, bool touched)
+{
+    bool rewritten = false;
+    const int copy = kept.Descriptor();
+    int error = !touched ? 0 : ForEachDifference(file, copy, old.st_size, [&](off_t offset, off_t length) {
+        rewritten = true;
+        if (kept.ClonedOn(old.st_dev)) {
+            struct file_clone_range range = {};
+            range.src_fd = copy;
+            range.src_offset = static_cast<__u64>(offset);
+            range.src_length = static_cast<__u64>(length);
+            range.dest_offset = static_cast<__u64>(offset);
+            if (::ioctl(file, FICLONERANGE, &range) == 0)
+                return 0;
+        }
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBuffer]);
+        if (!buffer)
+            return ENOMEM;
+        for (off_t done = 0; done < length;) {
+            const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(kCopyBuffer), length - done));
+            const long long got = ReadAt(copy, buffer.get(), want, offset + done);
+            if (got != static_cast<long long>(want))
+                return got < 0 ? errno : EIO;
+            if (const int failed = WriteEveryAt(file, buffer.get(), want, offset + done))
+                return failed;
+            done += static_cast<off_t>(want);
+        }
+        return 0;
+    });
+    struct stat now;
+    if (error == 0 && ::fstat(file, &now) != 0)
+        error = errno;
+    if (error == 0 && now.st_size != old.st_size) {
+        rewritten = true;
+        error = CutTo(file, old.st_size);
+    }
+    if (error == 0 && touched && CompareWithCopy(file, copy, old.st_size) != Match::Same)
+        error = EIO;
+    if (error != 0)
+        return error;
+    RestoreTimes(file, old);
+    return rewritten ? SyncFile(file) : 0;
+}
+
+// What a file written in place holds after a failure that could not be
+// undone for sure.
+WriteResult::FileState StateAfterFailure(int file, const OldContent& kept, off_t oldSize, const std::string& bytes)
+{
+    const Match old = CompareWithCopy(file, kept.Descriptor(), oldSize);
+    if (old == Match::Same)
+        return WriteResult::HoldsOldContent;
+    const Match fresh = CompareWithBytes(file, bytes);
+    if (fresh == Match::Same)
+        return WriteResult::HoldsNewContent;
+    return old == Match::Unreadable || fresh == Match::Unreadable ? WriteResult::HoldsUnknown
+                                                                  : WriteResult::HoldsNeither;
 }
 
 // ---------------------------------------------------------------------------
@@ -492,7 +637,7 @@ WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName,
     if (LockForWriting(file.Get()) != 0)
         return Refused(WriteResult::FileBusy);
     // What the file is now that no other save changes it: still the one
-    // the name leads to, and its length to keep.
+    // the name leads to, and its length and times to keep.
     struct stat named;
     if (::fstatat(target.folder.Get(), target.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         ::fstat(file.Get(), &st) != 0 || !SameInode(st, named))
@@ -501,8 +646,10 @@ WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName,
     if (!WithinFileSizeLimit(static_cast<size_t>(st.st_size)))
         return Refused(WriteResult::NoBackupCopy, EFBIG);
     std::unique_ptr<OldContent> kept;
-    if (const int error = KeepOldContent(target, savedName, file.Get(), st, true, kept))
+    if (const int error = KeepOldContent(target, savedName, file.Get(), st, true, kept)) {
+        RestoreTimes(file.Get(), st);
         return Refused(WriteResult::NoBackupCopy, error);
+    }
     // Puts the old content back should the close itself fail; keeps the
     // lock until then.
     const FileDescriptor again(::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
@@ -524,18 +671,20 @@ WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName,
             }
         }
     }
-    // From the first byte written (or the file cut) on, the old content has
-    // to be put back from the copy.
+    // From the first byte written on, the old content may have to be put
+    // back from the copy.
     const bool touched = error == 0;
     if (touched)
         error = Overwrite(file, bytes);
     if (error == 0)
         return Done();
-    if (PutBack(again.Get(), *kept, st.st_size, touched))
-        return SystemFailure(error);
-    WriteResult lost = SystemFailure(error);
-    lost.contentLost = true;
-    lost.backupCopy = kept->Keep();
-    return lost;
+    // The copy stays unless the file holds the old content again on the
+    // disk; what the file holds then decides what the message says.
+    WriteResult failed = SystemFailure(error);
+    if (PutBack(again.Get(), *kept, st, touched) == 0)
+        return failed;
+    failed.fileState = StateAfterFailure(again.Get(), *kept, st.st_size, bytes);
+    failed.contentLost = failed.fileState != WriteResult::HoldsOldContent;
+    failed.backupCopy = kept->Keep();
+    return failed;
 }
-

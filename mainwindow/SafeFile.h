@@ -69,10 +69,19 @@ struct WriteResult {
         ForeignLink,    // the name leads through a symbolic link that another user left in a
                         // folder everyone may write, with the sticky bit: nothing written
     };
+    // What a file written in place holds after a failure that kept the copy
+    // of its old content.
+    enum FileState {
+        HoldsUnknown,    // it could not be read
+        HoldsOldContent, // the old content again, but not surely on the disk
+        HoldsNewContent, // the whole new content, but not surely on the disk
+        HoldsNeither,    // neither the old content nor the whole new one
+    };
     Outcome outcome = WriterFailed;
     int error = 0;            // errno of the failed call, for SystemError and NoBackupCopy
-    bool contentLost = false; // written in place, failed, and the old content could not be put back
-    wxString backupCopy;      // with contentLost: the full name of the copy that keeps the old content
+    bool contentLost = false; // written in place, failed, and the file does not hold its old content
+    wxString backupCopy;      // the full name of a copy of the old content that was kept
+    FileState fileState = HoldsUnknown; // with backupCopy: what the file holds
     bool Ok() const { return outcome == Written; }
 };
 
@@ -107,16 +116,15 @@ struct WriteResult {
 // writer may write but not read, no room anywhere, an old content past the
 // file-size limit) is refused untouched (NoBackupCopy). Room for the new
 // content is reserved on the disk, then the file is overwritten and cut to
-// the new length. A reservation does not make the write safe: on a
-// copy-on-write file system overwriting a file's own blocks needs new ones,
-// and some file systems reserve nothing. So when the reservation, a write,
-// the cut, the flush or the close fails, the old content is put back from
-// the copy (a clone back where possible, which needs no data space on a
-// full disk), the file is cut to its old length and flushed, and the save
-// fails with the errno of the call that failed. The copy is removed after a
-// save and after a failure that was undone. Only when even putting it back
-// fails does the copy stay, and the result says where (`contentLost`,
-// `backupCopy`).
+// the new length. When the reservation, a write, the cut, the
+// flush or the close fails, the blocks that differ from the copy are put
+// back (cloned back where possible, which needs no data space on a full
+// disk), the file is cut to its old length, gets its old times and is
+// flushed, and the save fails with the errno of the call that failed. The
+// copy is removed after a save and after a failure that was undone. Only
+// when the file cannot be made sure to hold its old content again does the
+// copy stay, and the result says where and what the file holds
+// (`backupCopy`, `fileState`, `contentLost`).
 //
 // Every system call gets one component of the name, or a short name of our
 // own, relative to an open folder: a name is written whenever the system

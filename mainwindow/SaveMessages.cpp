@@ -20,6 +20,33 @@ wxString WithFullStop(const wxString& text)
     return text.empty() || text.Last() == wxT('.') ? text : text + wxT('.');
 }
 
+// What a file written in place holds after a failure, and where the copy
+// of its old content stayed.
+wxString KeptCopyNote(const WriteResult& result)
+{
+    wxString state;
+    switch (result.fileState) {
+    case WriteResult::HoldsOldContent:
+        return wxString::Format(Cz("Soubor se přepisoval na místě; jeho původní obsah se do něj vrátil, ale systém "
+                                   "nepotvrdil, že je zapsán na disku. Kopie původního obsahu proto zůstala "
+                                   "v souboru „%s“."),
+                                result.backupCopy);
+    case WriteResult::HoldsNewContent:
+        state = Cz("Soubor se přepisoval na místě a teď obsahuje nový obsah, ale systém nepotvrdil, že je celý "
+                   "zapsán na disku.");
+        break;
+    case WriteResult::HoldsNeither:
+        state = Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit: soubor teď "
+                   "neobsahuje ani původní, ani celý nový obsah.");
+        break;
+    case WriteResult::HoldsUnknown:
+        state = Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit; co soubor teď "
+                   "obsahuje, nelze zjistit.");
+        break;
+    }
+    return state + wxT(' ') + wxString::Format(Cz("Původní obsah zůstal uložen v souboru „%s“."), result.backupCopy);
+}
+
 } // namespace
 
 wxString WriteFailureReason(const WriteResult& result, const wxString& name)
@@ -78,10 +105,8 @@ wxString WriteFailureReason(const WriteResult& result, const wxString& name)
                                   name);
         break;
     }
-    if (result.contentLost && !result.backupCopy.empty())
-        reason += wxT(' ') + wxString::Format(Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj "
-                                                 "nepodařilo vrátit. Původní obsah zůstal uložen v souboru „%s“."),
-                                              result.backupCopy);
+    if (!result.backupCopy.empty())
+        reason += wxT(' ') + KeptCopyNote(result);
     else if (result.contentLost)
         reason += wxT(' ') + Cz("Soubor se přepisoval na místě a jeho původní obsah se přitom ztratil.");
     return reason;

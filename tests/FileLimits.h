@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -396,7 +397,8 @@ inline WriteResult SaveInChild(const std::function<WriteResult()>& save, bool as
         }
         const WriteResult result = save();
         // The fields one after the other, the name of the copy last.
-        const int fields[] = {static_cast<int>(result.outcome), result.error, result.contentLost ? 1 : 0};
+        const int fields[] = {static_cast<int>(result.outcome), result.error, result.contentLost ? 1 : 0,
+                              static_cast<int>(result.fileState)};
         std::string message(reinterpret_cast<const char*>(fields), sizeof fields);
         message += result.backupCopy.utf8_str().data();
         _exit(write(pipeFds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size()) ? 0 : 5);
@@ -410,7 +412,7 @@ inline WriteResult SaveInChild(const std::function<WriteResult()>& save, bool as
             message.append(buffer, static_cast<size_t>(n));
     close(pipeFds[0]);
     int status = 0;
-    int fields[3];
+    int fields[4];
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         message.size() < sizeof fields)
         return died;
@@ -419,6 +421,7 @@ inline WriteResult SaveInChild(const std::function<WriteResult()>& save, bool as
     result.outcome = static_cast<WriteResult::Outcome>(fields[0]);
     result.error = fields[1];
     result.contentLost = fields[2] != 0;
+    result.fileState = static_cast<WriteResult::FileState>(fields[3]);
     result.backupCopy = wxString::FromUTF8(message.data() + sizeof fields, message.size() - sizeof fields);
     return result;
 }
@@ -666,7 +669,15 @@ private:
         std::string content;
         mode_t mode;
         uint32_t links; // 0 once removed
+        struct timespec atime = Now(), mtime = Now();
     };
+
+    static struct timespec Now()
+    {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now;
+    }
 
     void Serve()
     {
@@ -717,6 +728,10 @@ private:
             attr.nlink = file.links;
             attr.size = file.content.size();
             attr.blocks = (attr.size + 511) / 512;
+            attr.atime = static_cast<uint64_t>(file.atime.tv_sec);
+            attr.atimensec = static_cast<uint32_t>(file.atime.tv_nsec);
+            attr.mtime = static_cast<uint64_t>(file.mtime.tv_sec);
+            attr.mtimensec = static_cast<uint32_t>(file.mtime.tv_nsec);
         }
         return attr;
     }
@@ -810,10 +825,17 @@ private:
                     if (Fails(in.nodeid, m_faults.cutFailures))
                         return Reply(in.unique, EIO);
                     file.content.resize(set.size);
+                    file.mtime = Now();
                 }
-                // Modes as a file system keeps them.
+                // Modes and times as a file system keeps them.
                 if (set.valid & FATTR_MODE)
                     file.mode = (file.mode & S_IFMT) | (set.mode & 07777);
+                if (set.valid & FATTR_ATIME)
+                    file.atime = set.valid & FATTR_ATIME_NOW ? Now() : timespec{static_cast<time_t>(set.atime),
+                                                                                static_cast<long>(set.atimensec)};
+                if (set.valid & FATTR_MTIME)
+                    file.mtime = set.valid & FATTR_MTIME_NOW ? Now() : timespec{static_cast<time_t>(set.mtime),
+                                                                                static_cast<long>(set.mtimensec)};
             }
             fuse_attr_out out = {};
             out.attr = AttrOf(in.nodeid);
@@ -853,6 +875,7 @@ private:
             if (content.size() < write.offset + size)
                 content.resize(write.offset + size);
             content.replace(write.offset, size, body + sizeof write, size);
+            m_files[in.nodeid].mtime = Now();
             fuse_write_out out = {};
             out.size = static_cast<uint32_t>(size);
             return Reply(in.unique, 0, &out, sizeof out);

@@ -155,8 +155,8 @@ protected:
         const wxString copy = names.empty() ? wxString() : m_folder + wxT("/") + wxString::FromUTF8(names[0].c_str());
         EXPECT_EQ(dlg->GetExtendedMessage(),
                   m_reason + wxT(" ") +
-                      Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit. Původní "
-                         "obsah zůstal uložen v souboru „") +
+                      Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit: soubor teď "
+                         "neobsahuje ani původní, ani celý nový obsah. Původní obsah zůstal uložen v souboru „") +
                       copy + Cz("“."));
         return wxID_OK;
     }

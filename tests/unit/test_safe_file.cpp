@@ -848,6 +848,11 @@ TEST(SafeFile, NamesBelowTheDeepestPathAreWrittenAndLinksFollowed)
 
 namespace {
 
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // Whether a name is one the program gives a copy of the old content of
 // `leaf`: hidden, named after the file, with 16 random hexadecimal digits.
 bool CopyNameOf(const std::string& name, const std::string& leaf)
@@ -865,14 +870,19 @@ TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
 {
     // Once the file is touched, only the copy kept beforehand can give the
     // old content back. This disk reserves no space (as some file systems
-    // cannot) and clones nothing: the copy goes back byte by byte. Where the
-    // disk takes no new file, the copy lies among the temporary files. Where
-    // even putting it back fails, the copy stays and the result names it.
+    // cannot) and clones nothing: the copy goes back byte by byte, and only
+    // where the file differs from it, so a failure that changed nothing
+    // writes nothing to undo it. A file that holds its old content again
+    // gets its old times back. Where the disk takes no new file, the copy
+    // lies among the temporary files. Where even putting it back fails, or
+    // cannot be made sure of, the copy stays, and the result names it and
+    // says what the file holds.
     Folder temporary("pairvex-tmp");
     TemporaryFilesIn temporaryFiles(temporary.path);
     const std::string old = Pattern(20000, 3);
     const std::string fresh = Pattern(12000, 4);
     const int every = INT_MAX;
+    enum Ends { Saved, PutBack, CopyKept };
     const struct {
         const char* what;
         size_t writable;
@@ -881,21 +891,26 @@ TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
         int cutFailures;
         int closeFailures;
         bool beside; // the disk takes the copy
-        bool ok;
-        bool putBack;
+        Ends ends;
+        WriteResult::FileState holds; // with CopyKept
     } cases[] = {
-        {"a disk that works", SIZE_MAX, false, 0, 0, 0, false, true, false},
-        {"a disk that works, the copy beside the file", SIZE_MAX, false, 0, 0, 0, true, true, false},
-        {"the first write fails once", 0, true, 0, 0, 0, false, false, true},
-        {"a write fails once half way", 4096, true, 0, 0, 0, false, false, true},
-        {"a write fails once half way, the copy beside the file", 4096, true, 0, 0, 0, true, false, true},
-        {"the flush to the disk fails once", SIZE_MAX, false, 1, 0, 0, false, false, true},
-        {"the cut to the new length fails once", SIZE_MAX, false, 0, 1, 0, false, false, true},
-        {"the close fails once", SIZE_MAX, false, 0, 0, 1, false, false, true},
-        {"every write fails from half way on", 4096, false, 0, 0, 0, false, false, false},
-        {"every write fails from half way on, the copy beside the file", 4096, false, 0, 0, 0, true, false, false},
-        {"every flush to the disk fails", SIZE_MAX, false, every, 0, 0, false, false, false},
+        {"a disk that works", SIZE_MAX, false, 0, 0, 0, false, Saved, WriteResult::HoldsUnknown},
+        {"a disk that works, the copy beside the file", SIZE_MAX, false, 0, 0, 0, true, Saved,
+         WriteResult::HoldsUnknown},
+        {"the first write fails once", 0, true, 0, 0, 0, false, PutBack, WriteResult::HoldsUnknown},
+        {"a write fails once half way", 4096, true, 0, 0, 0, false, PutBack, WriteResult::HoldsUnknown},
+        {"a write fails once half way, the copy beside the file", 4096, true, 0, 0, 0, true, PutBack,
+         WriteResult::HoldsUnknown},
+        {"the flush to the disk fails once", SIZE_MAX, false, 1, 0, 0, false, PutBack, WriteResult::HoldsUnknown},
+        {"the cut to the new length fails once", SIZE_MAX, false, 0, 1, 0, false, PutBack, WriteResult::HoldsUnknown},
+        {"the close fails once", SIZE_MAX, false, 0, 0, 1, false, PutBack, WriteResult::HoldsUnknown},
+        {"every write fails from half way on", 4096, false, 0, 0, 0, false, CopyKept, WriteResult::HoldsNeither},
+        {"every write fails from half way on, the copy beside the file", 4096, false, 0, 0, 0, true, CopyKept,
+         WriteResult::HoldsNeither},
+        {"every flush to the disk fails", SIZE_MAX, false, every, 0, 0, false, CopyKept,
+         WriteResult::HoldsOldContent},
     };
+    const struct timespec past[2] = {{1000000000, 111}, {1100000000, 222}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         DiskFaults faults;
@@ -908,13 +923,15 @@ TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
         FailingDisk disk(old, faults);
         if (!disk.IsMounted())
             GTEST_SKIP() << disk.WhyNot();
+        ASSERT_EQ(utimensat(AT_FDCWD, disk.File().fn_str(), past, 0), 0);
         const WriteResult result = WriteFileReplacing(disk.File(), fresh);
+        const struct stat after = StatOf(disk.File());
         const std::string now = disk.Content();
         std::vector<std::string> kept = temporary.Names();
         std::vector<std::string> onDisk = disk.Names();
         onDisk.erase(std::remove(onDisk.begin(), onDisk.end(), "picture.png"), onDisk.end());
         kept.insert(kept.end(), onDisk.begin(), onDisk.end());
-        if (c.ok) {
+        if (c.ends == Saved) {
             EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
             EXPECT_TRUE(now == fresh) << now.size() << " bytes";
             EXPECT_TRUE(kept.empty()) << kept[0];
@@ -922,23 +939,32 @@ TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
         }
         EXPECT_EQ(result.outcome, WriteResult::SystemError);
         EXPECT_EQ(result.error, EIO) << std::strerror(result.error);
-        EXPECT_EQ(result.contentLost, !c.putBack);
-        // The write reached the disk before it failed.
-        EXPECT_GT(disk.BytesWritten(), 0u);
-        if (c.putBack) {
+        if (c.ends == PutBack) {
+            EXPECT_FALSE(result.contentLost);
             EXPECT_TRUE(now == old) << DifferingBytes(now, old) << " bytes differ";
+            EXPECT_TRUE(SameTime(after.st_atim, past[0]) && SameTime(after.st_mtim, past[1]))
+                << after.st_atim.tv_sec << " " << after.st_mtim.tv_sec;
             EXPECT_TRUE(result.backupCopy.empty()) << result.backupCopy;
             EXPECT_TRUE(kept.empty()) << kept[0];
+            // Nothing written, nothing to write back.
+            if (c.writable == 0) {
+                EXPECT_EQ(disk.BytesWritten(), 0u);
+            }
             continue;
         }
+        EXPECT_EQ(result.fileState, c.holds);
+        EXPECT_EQ(result.contentLost, c.holds != WriteResult::HoldsOldContent);
+        EXPECT_EQ(now == old, c.holds == WriteResult::HoldsOldContent);
+        // A file whose content changed keeps the time that says so.
+        EXPECT_EQ(SameTime(after.st_mtim, past[1]), c.holds == WriteResult::HoldsOldContent);
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(onDisk.size(), c.beside ? 1u : 0u);
         EXPECT_TRUE(CopyNameOf(kept[0], "picture.png")) << kept[0];
         const wxString folder = c.beside ? disk.path : temporary.path;
         EXPECT_EQ(result.backupCopy, folder + wxT("/") + wxString::FromUTF8(kept[0].c_str()));
+        // Readable as the file is beside it; its owner's alone elsewhere.
         if (c.beside) {
             EXPECT_TRUE(disk.ContentOf(kept[0]) == old);
-            // Readable as the file is beside it; its owner's alone elsewhere.
             EXPECT_EQ(disk.ModeOf(kept[0]) & 07777, 0644u);
         } else {
             const wxString copy = temporary.File(wxString::FromUTF8(kept[0].c_str()));

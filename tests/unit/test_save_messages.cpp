@@ -85,17 +85,39 @@ TEST(WriteFailureReason, RefusedInPlaceWriteSaysTheFileIsUntouchedAndWhyNoCopyWa
     }
 }
 
-TEST(WriteFailureReason, SaysWhereTheOldContentIsKeptWhenItCouldNotBePutBack)
+TEST(WriteFailureReason, NamesTheKeptCopyOfTheOldContentAndSaysWhatTheFileHolds)
 {
-    // An in-place write whose old content could not be put back must not
-    // read as if the file were kept, and must name the copy.
-    const wxString kept = WriteFailureReason(Ended(WriteResult::SystemError, EIO), wxT("/d/f.png"));
-    const wxString copied =
-        WriteFailureReason(Ended(WriteResult::SystemError, EIO, true, "/tmp/.pairvex-7-1.old"), wxT("/d/f.png"));
-    EXPECT_EQ(copied, kept + wxT(" ") +
-                          Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit. "
-                             "Původní obsah zůstal uložen v souboru „/tmp/.pairvex-7-1.old“."));
+    // An in-place write whose old content could not be surely put back must
+    // not read as if the file were kept: it says what the file holds now
+    // and names the copy.
+    const char copy[] = "/tmp/.f.png.pairvex-0123456789abcdef.old";
+    const struct {
+        WriteResult::FileState holds;
+        bool lost;
+        const char* note;
+    } cases[] = {
+        {WriteResult::HoldsOldContent, false,
+         "Soubor se přepisoval na místě; jeho původní obsah se do něj vrátil, ale systém nepotvrdil, že je zapsán "
+         "na disku. Kopie původního obsahu proto zůstala v souboru „/tmp/.f.png.pairvex-0123456789abcdef.old“."},
+        {WriteResult::HoldsNewContent, true,
+         "Soubor se přepisoval na místě a teď obsahuje nový obsah, ale systém nepotvrdil, že je celý zapsán na "
+         "disku. Původní obsah zůstal uložen v souboru „/tmp/.f.png.pairvex-0123456789abcdef.old“."},
+        {WriteResult::HoldsNeither, true,
+         "Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit: soubor teď neobsahuje ani "
+         "původní, ani celý nový obsah. Původní obsah zůstal uložen v souboru "
+         "„/tmp/.f.png.pairvex-0123456789abcdef.old“."},
+        {WriteResult::HoldsUnknown, true,
+         "Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit; co soubor teď obsahuje, "
+         "nelze zjistit. Původní obsah zůstal uložen v souboru „/tmp/.f.png.pairvex-0123456789abcdef.old“."},
+    };
+    const wxString failed = WriteFailureReason(Ended(WriteResult::SystemError, EIO), wxT("/d/f.png"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holds);
+        WriteResult result = Ended(WriteResult::SystemError, EIO, c.lost, copy);
+        result.fileState = c.holds;
+        EXPECT_EQ(WriteFailureReason(result, wxT("/d/f.png")), failed + wxT(" ") + wxString::FromUTF8(c.note));
+    }
     // Without a copy's name it says only that the content is gone.
     const wxString lost = WriteFailureReason(Ended(WriteResult::SystemError, EIO, true), wxT("/d/f.png"));
-    EXPECT_EQ(lost, kept + wxT(" ") + Cz("Soubor se přepisoval na místě a jeho původní obsah se přitom ztratil."));
+    EXPECT_EQ(lost, failed + wxT(" ") + Cz("Soubor se přepisoval na místě a jeho původní obsah se přitom ztratil."));
 }
