@@ -8,14 +8,21 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <linux/btrfs.h>
+#include <linux/btrfs_tree.h>
 
 #include <wx/strconv.h>
 
@@ -117,6 +124,75 @@ int WriteEveryAt(int fd, const char* bytes, size_t size, off_t offset)
 }
 
 // ---------------------------------------------------------------------------
+// Room on copy-on-write disks
+// ---------------------------------------------------------------------------
+
+// Room for the file system's own records that a write needs on btrfs
+// beyond its data and what the disk keeps back, and the share of the data
+// it needs for them besides: measured on full btrfs disks of 64 to 512 MB,
+// a write of 5.5 MB needed 0.2 to 0.5 MB, one of 60 MB 0.3 to 1.4 MB (the
+// reservation for the checksums grows with the data).
+const unsigned long long kRecordsRoom = 1 << 20;
+const unsigned long long kRecordsPerByte = 64;
+
+// Whether overwriting the file's blocks needs new ones: on btrfs every
+// overwritten block does, while the old one stays (the copy shares it, or
+// it is freed only once the disk has written out the change); so does
+// cutting the file, or cloning the copy back into it, once the file
+// system's own records are full.
+bool OverwriteNeedsNewBlocks(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC;
+}
+
+// The room that statvfs counts as free on the disk of `fd` although no file
+// gets it: on a btrfs whose data and records share one pool (as mkfs.btrfs
+// makes small disks), what the file system keeps back for its own records
+// (measured on a 64 MB one, full: 2.4 MB "free", not enough for an empty
+// file, 1.4 MB of it kept back; the part kept back grows with the records).
+// 0 elsewhere; false where the disk does not say.
+bool RoomKeptBack(int fd, unsigned long long& kept)
+{
+    kept = 0;
+    struct btrfs_ioctl_space_args probe = {};
+    if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, &probe) != 0)
+        return false;
+    const size_t slots = static_cast<size_t>(probe.total_spaces);
+    // 64-bit words, as the records are.
+    std::vector<__u64> words((sizeof probe + slots * sizeof(btrfs_ioctl_space_info)) / sizeof(__u64));
+    btrfs_ioctl_space_args* args = reinterpret_cast<btrfs_ioctl_space_args*>(words.data());
+    args->space_slots = slots;
+    if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, args) != 0)
+        return false;
+    bool shared = false;
+    unsigned long long reserve = 0;
+    for (size_t i = 0; i < std::min<size_t>(slots, static_cast<size_t>(args->total_spaces)); ++i) {
+        const __u64 flags = args->spaces[i].flags;
+        if ((flags & BTRFS_BLOCK_GROUP_DATA) && (flags & BTRFS_BLOCK_GROUP_METADATA))
+            shared = true;
+        if (flags & BTRFS_SPACE_INFO_GLOBAL_RSV)
+            reserve = args->spaces[i].total_bytes;
+    }
+    kept = shared ? reserve : 0;
+    return true;
+}
+
+// Whether a write of `newSize` bytes over the file `fd` and its undo
+// (rewriting up to `undoSize` bytes) cannot run out of room, where
+// overwriting needs new blocks: the free room (statvfs) holds both, and
+// room for the file system's records besides.
+bool RoomToWriteSafely(int fd, unsigned long long newSize, unsigned long long undoSize)
+{
+    struct statvfs vfs;
+    unsigned long long keptBack = 0;
+    if (::fstatvfs(fd, &vfs) != 0 || (OverwriteNeedsNewBlocks(fd) && !RoomKeptBack(fd, keptBack)))
+        return false;
+    const unsigned long long free = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+    return free >= newSize + undoSize + keptBack + kRecordsRoom + newSize / kRecordsPerByte;
+}
+
+// ---------------------------------------------------------------------------
 // Keeping the old content of a file written in place
 // ---------------------------------------------------------------------------
 
@@ -188,6 +264,14 @@ bool SameFile(int a, int b)
            first.st_ino == second.st_ino;
 }
 
+// Whether a write has room, given whether the copy of the old content
+// shares the file's blocks.
+typedef std::function<bool(bool shared)> RoomCheck;
+
+// Not an errno: the copy of the old content was not made, as the write it
+// is for has too little room.
+const int kNoRoom = -1;
+
 // The read bits a copy of `file` may carry, given the group the copy got:
 // whoever could read the file can read the copy, nobody else. The group
 // may read only where it is the file's own group, and others only where
@@ -220,14 +304,16 @@ public:
 
     // Copies the open file `from` (`st` its status, `leaf` its name in its
     // folder) into `folder`, whose name is `folderName` (empty: the folder
-    // of `savedName`, the name the save was asked for). A clone comes first:
-    // on btrfs or XFS it costs neither time nor data space. A copy beside
-    // the file gets its read bits before it holds a byte, so that whoever
-    // could read the file can use the copy should it have to stay; one
-    // elsewhere stays its owner's, as nothing says who may reach the file's
-    // folder. Returns 0, or the errno of the failure.
+    // of `savedName`, the name the save was asked for). A clone comes first: on btrfs or XFS it costs
+    // neither time nor data space. Before a byte is copied, `room` says
+    // whether the write the copy is for has room, given whether the copy
+    // shares the file's blocks. A copy beside the file gets its read bits
+    // before it holds a byte, so that whoever could read the file can use
+    // the copy should it have to stay; one elsewhere stays its owner's, as
+    // nothing says who may reach the file's folder. Returns 0, kNoRoom, or
+    // the errno of the failure.
     int Make(int folder, const std::string& folderName, const std::string& savedName, int from,
-             const std::string& leaf, const struct stat& st, bool beside)
+             const std::string& leaf, const struct stat& st, bool beside, const RoomCheck& room)
     {
         m_folder = FileDescriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
         if (!m_folder.IsOpen())
@@ -249,6 +335,9 @@ public:
                 return errno;
         }
         m_cloned = ::ioctl(to, FICLONE, from) == 0;
+        m_device = copy.st_dev;
+        if (!room(ClonedOn(st.st_dev)))
+            return kNoRoom;
         int error = m_cloned ? 0 : CopyFrom(from, to, 0);
         if (error == 0 && ::fstat(to, &copy) != 0)
             error = errno;
@@ -260,7 +349,6 @@ public:
         if (error != 0)
             return error;
         SyncFolder(m_folder.Get());
-        m_device = copy.st_dev;
         return 0;
     }
 
@@ -328,13 +416,13 @@ FileDescriptor TemporaryFilesFolder(std::string& name)
 // Keeps the old content of the target, open as `file` with status `st`:
 // beside it when `beside` is set, else (or where its folder takes no new
 // file, or has no room for the copy) among the temporary files. Returns 0,
-// or the errno of the last attempt.
+// kNoRoom, or the errno of the last attempt.
 int KeepOldContent(const FileTarget& target, const std::string& savedName, int file, const struct stat& st,
-                   bool beside, std::unique_ptr<OldContent>& kept)
+                   bool beside, const RoomCheck& room, std::unique_ptr<OldContent>& kept)
 {
     if (beside) {
         std::unique_ptr<OldContent> copy(new OldContent);
-        if (copy->Make(target.folder.Get(), std::string(), savedName, file, target.leaf, st, true) == 0) {
+        if (copy->Make(target.folder.Get(), std::string(), savedName, file, target.leaf, st, true, room) == 0) {
             kept = std::move(copy);
             return 0;
         }
@@ -344,7 +432,7 @@ int KeepOldContent(const FileTarget& target, const std::string& savedName, int f
     if (!folder.IsOpen())
         return errno;
     std::unique_ptr<OldContent> copy(new OldContent);
-    if (const int error = copy->Make(folder.Get(), folderName, savedName, file, target.leaf, st, false))
+    if (const int error = copy->Make(folder.Get(), folderName, savedName, file, target.leaf, st, false, room))
         return error;
     kept = std::move(copy);
     return 0;
@@ -601,8 +689,8 @@ void SetInPlaceLockWait(std::chrono::milliseconds wait)
 // with it every name, the owner, the mode and the attributes, stays. Here
 // the content is made first, so a failed encoding touches nothing; another
 // save of the file is waited for; a copy of the old content is kept before
-// the file is touched, and put back when the write fails; and the space is
-// reserved before the first old byte is overwritten. `savedName` is the
+// the file is touched, and put back when the write fails; and the room is
+// made sure of before the first old byte is overwritten. `savedName` is the
 // name the save was asked for.
 WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName, const Writer& write)
 {
@@ -645,10 +733,22 @@ WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName,
     // The old content could not be put back past the file-size limit.
     if (!WithinFileSizeLimit(static_cast<size_t>(st.st_size)))
         return Refused(WriteResult::NoBackupCopy, EFBIG);
+    // Where overwriting needs new blocks (and wherever the copy comes out
+    // as a clone, which makes it so), refused untouched unless the write
+    // and its undo have room: before a byte is copied, and before the copy
+    // is made at all where even a clone would leave too little.
+    const bool copyOnWrite = OverwriteNeedsNewBlocks(file.Get());
+    const RoomCheck room = [&](bool shared) {
+        return !(copyOnWrite || shared) ||
+               RoomToWriteSafely(file.Get(), bytes.size(), shared ? 0 : static_cast<unsigned long long>(st.st_size));
+    };
+    if (copyOnWrite && !room(true))
+        return Refused(WriteResult::NoRoomToWriteSafely, ENOSPC);
     std::unique_ptr<OldContent> kept;
-    if (const int error = KeepOldContent(target, savedName, file.Get(), st, true, kept)) {
+    if (const int error = KeepOldContent(target, savedName, file.Get(), st, true, room, kept)) {
         RestoreTimes(file.Get(), st);
-        return Refused(WriteResult::NoBackupCopy, error);
+        return error == kNoRoom ? Refused(WriteResult::NoRoomToWriteSafely, ENOSPC)
+                                : Refused(WriteResult::NoBackupCopy, error);
     }
     // Puts the old content back should the close itself fail; keeps the
     // lock until then.
@@ -664,7 +764,7 @@ WriteResult WriteInPlace(const FileTarget& target, const std::string& savedName,
             // the temporary files where they lie on another disk.
             std::unique_ptr<OldContent> elsewhere;
             if (CutTo(file.Get(), st.st_size) == 0 &&
-                KeepOldContent(target, savedName, file.Get(), st, false, elsewhere) == 0 &&
+                KeepOldContent(target, savedName, file.Get(), st, false, room, elsewhere) == 0 &&
                 !elsewhere->TakesRoomOn(st.st_dev)) {
                 kept = std::move(elsewhere);
                 error = ReserveSpace(file.Get(), static_cast<off_t>(bytes.size()));

@@ -1,7 +1,8 @@
 // Writing a file in place, where it cannot be replaced by a new one: the
 // content made in memory first, a lock that makes a second save of the file
-// wait, a copy of the old content kept before the file is touched, and put
-// back when the write fails. Needs no window.
+// wait, room made sure of on copy-on-write disks, a copy of the old content
+// kept before the file is touched, and put back when the write fails.
+// Needs no window.
 #ifndef PAIRVEX_INPLACEWRITE_H
 #define PAIRVEX_INPLACEWRITE_H
 

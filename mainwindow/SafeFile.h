@@ -64,6 +64,8 @@ struct WriteResult {
         NothingToWrite, // the picture could not be made (invalid crop or size; set by the save)
         NoBackupCopy,   // to be written in place, but no copy of the old content could be kept
                         // first: the file was not touched; `error` holds the errno
+        NoRoomToWriteSafely, // to be written in place on a disk where overwriting needs new blocks,
+                             // with too little room for the write and its undo: not touched
         FileBusy,       // to be written in place while another save of it went on: not touched
         FileReplaced,   // another file was put under the name while it was saved: nothing written
         ForeignLink,    // the name leads through a symbolic link that another user left in a
@@ -114,9 +116,12 @@ struct WriteResult {
 // file or has no room for the copy, among the user's temporary files
 // ($TMPDIR, else /tmp). A file whose content cannot be copied (one the
 // writer may write but not read, no room anywhere, an old content past the
-// file-size limit) is refused untouched (NoBackupCopy). Room for the new
-// content is reserved on the disk, then the file is overwritten and cut to
-// the new length. When the reservation, a write, the cut, the
+// file-size limit) is refused untouched (NoBackupCopy). Where overwriting
+// needs new blocks (btrfs, or a copy that came out as a clone), a disk
+// without room for the new content, for putting the old one back, and for
+// its own records is refused untouched too (NoRoomToWriteSafely). Room for
+// the new content is reserved on the disk, then the file is overwritten
+// and cut to the new length. When the reservation, a write, the cut, the
 // flush or the close fails, the blocks that differ from the copy are put
 // back (cloned back where possible, which needs no data space on a full
 // disk), the file is cut to its old length, gets its old times and is

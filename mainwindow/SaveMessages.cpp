@@ -87,6 +87,11 @@ wxString WriteFailureReason(const WriteResult& result, const wxString& name)
         if (result.error != 0)
             reason += Cz(" Systém ohlásil: ") + WithFullStop(SystemErrorText(result.error));
         break;
+    case WriteResult::NoRoomToWriteSafely:
+        reason = wxString::Format(Cz("Na disku není dost místa na to, aby se soubor „%s“ dal bezpečně přepsat "
+                                     "i s možností vrátit jeho původní obsah; soubor proto zůstal beze změny."),
+                                  name);
+        break;
     case WriteResult::FileBusy:
         reason = wxString::Format(Cz("Soubor „%s“ právě ukládá jiné okno nebo jiný program; uložení se proto "
                                      "neprovedlo a soubor zůstal beze změny."),

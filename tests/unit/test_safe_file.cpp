@@ -1025,58 +1025,94 @@ TEST(SafeFile, InPlaceWriteMovesTheCopyOfTheOldContentWhereItTakesTheRoomTheNewO
 // Copy-on-write disks
 // ---------------------------------------------------------------------------
 
-TEST(SafeFile, FullCopyOnWriteDiskKeepsAnotherUsersFileWrittenInPlace)
+TEST(SafeFile, NearlyFullCopyOnWriteDiskWritesAnotherUsersFileWholeOrNotAtAll)
 {
-    // Another user's picture in a folder everyone may write, with the sticky
-    // bit: the writer may write it but not replace it, so it is written in
-    // place. On btrfs a reservation over the file's own blocks reserves
-    // nothing, and the overwrite needs new blocks: with less room than the
-    // new picture, the disk fills up half way through it.
+    // Another user's picture written in place (the writer may write it but
+    // not replace it) on btrfs, filled to the last byte and then freed a
+    // little. Every overwritten block needs a new one there, and so does
+    // putting the old content back; btrfs made for small disks keeps data
+    // and its own records in one pool, and runs out of both at once. The
+    // file ends whole either way: the new picture, reported saved, or
+    // untouched with its old times, reported as too little room; no copy
+    // of the old content stays anywhere. With room to spare the save goes
+    // through.
     if (!IsRoot())
         GTEST_SKIP() << "needs files of two users and a mount";
     const struct {
         const char* what;
+        size_t bytes;
+        bool mixed;
+    } disks[] = {{"btrfs of 256 MB", 256 << 20, false}, {"btrfs of 64 MB, data and records in one pool", 64 << 20, true}};
+    const struct {
+        const char* what;
         size_t oldSize;
         size_t newSize;
-    } cases[] = {
-        {"a shorter picture: the overwrite runs out of room", 3 << 20, 2 << 20},
-        {"a longer picture: the reservation runs out of room", 1 << 20, 2 << 20},
+    } sizes[] = {
+        {"6 MB saved over with 0.4 MB", 6000000, 400000},
+        {"0.45 MB saved over with 0.4 MB", 450000, 400000},
+        {"2 MB saved over with a 5.76 MB picture", 2000000, 5760054},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CopyOnWriteDisk disk(128 << 20);
-        if (!disk.IsMounted())
-            GTEST_SKIP() << disk.WhyNot();
-        Folder temporary("pairvex-tmp");
-        ASSERT_EQ(chmod(temporary.path.fn_str(), 01777), 0);
-        TemporaryFilesIn temporaryFiles(temporary.path);
-        const wxString dir = disk.File(wxT("shared"));
-        ASSERT_TRUE(wxMkdir(dir));
-        ASSERT_EQ(chmod(dir.fn_str(), 01777), 0);
-        const wxString name = dir + wxT("/theirs.bmp");
-        const std::string old = Pattern(c.oldSize, 1);
-        ASSERT_TRUE(WriteFileBytes(name, old));
-        ASSERT_EQ(chown(name.fn_str(), kThirdUser, kThirdGroup), 0);
-        ASSERT_EQ(chmod(name.fn_str(), 0666), 0);
-        ASSERT_TRUE(disk.FillLeaving(512 << 10));
-        ASSERT_LT(disk.Free(), c.newSize / 2);
-        const struct stat before = StatOf(name);
+    const unsigned long long roomToSpare = 16 << 20;
+    const unsigned long long freed[] = {0, 256 << 10, 2 << 20, 8 << 20, roomToSpare};
+    const struct timespec past[2] = {{1000000000, 0}, {1100000000, 0}};
+    for (const auto& d : disks) {
+        for (const auto& z : sizes) {
+            for (const unsigned long long left : freed) {
+                // Beside: a shared folder with the sticky bit, where the
+                // copy is a clone beside the file. Elsewhere: the other
+                // user's own folder, where the copy lies among the
+                // temporary files, on another disk.
+                for (const bool beside : {true, false}) {
+                    CopyOnWriteDisk disk(d.bytes, d.mixed);
+                    if (!disk.IsMounted())
+                        GTEST_SKIP() << disk.WhyNot();
+                    Folder temporary("pairvex-tmp");
+                    ASSERT_EQ(chmod(temporary.path.fn_str(), 01777), 0);
+                    TemporaryFilesIn temporaryFiles(temporary.path);
+                    const wxString dir = disk.File(wxT("pictures"));
+                    ASSERT_TRUE(wxMkdir(dir));
+                    if (!beside) {
+                        ASSERT_EQ(chown(dir.fn_str(), kThirdUser, kThirdGroup), 0);
+                    }
+                    ASSERT_EQ(chmod(dir.fn_str(), beside ? 01777 : 0755), 0);
+                    const wxString name = dir + wxT("/theirs.bmp");
+                    const std::string old = Pattern(z.oldSize, 1);
+                    ASSERT_TRUE(WriteFileBytes(name, old));
+                    ASSERT_EQ(chown(name.fn_str(), kThirdUser, kThirdGroup), 0);
+                    ASSERT_EQ(chmod(name.fn_str(), 0666), 0);
+                    ASSERT_EQ(utimensat(AT_FDCWD, name.fn_str(), past, 0), 0);
+                    ASSERT_TRUE(disk.FillToTheLastByteThenFree(left));
+                    SCOPED_TRACE(testing::Message() << d.what << ", " << z.what << ", " << disk.Free()
+                                                    << " bytes free, the copy " << (beside ? "beside" : "elsewhere"));
+                    const struct stat before = StatOf(name);
 
-        const std::string fresh = Pattern(c.newSize, 2);
-        const WriteResult result = SaveInChild([&] { return WriteFileReplacing(name, fresh); }, true);
-        EXPECT_EQ(result.outcome, WriteResult::SystemError);
-        EXPECT_EQ(result.error, ENOSPC) << std::strerror(result.error);
-        EXPECT_FALSE(result.contentLost);
-        const std::string now = ReadFileBytes(name);
-        EXPECT_EQ(now.size(), old.size());
-        EXPECT_TRUE(now == old) << DifferingBytes(now, old) << " bytes differ";
-        const struct stat after = StatOf(name);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_uid, kThirdUser);
-        EXPECT_EQ(after.st_gid, kThirdGroup);
-        EXPECT_EQ(after.st_mode & 07777, 0666u);
-        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"theirs.bmp"});
-        EXPECT_TRUE(temporary.Names().empty());
+                    const std::string fresh = Pattern(z.newSize, 2);
+                    const WriteResult result = SaveInChild([&] { return WriteFileReplacing(name, fresh); }, true);
+                    const struct stat after = StatOf(name);
+                    if (left == roomToSpare) {
+                        EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
+                    } else if (left == 0) {
+                        EXPECT_EQ(result.outcome, WriteResult::NoRoomToWriteSafely);
+                    }
+                    if (result.Ok()) {
+                        EXPECT_TRUE(ReadFileBytes(name) == fresh);
+                    } else {
+                        EXPECT_EQ(result.outcome, WriteResult::NoRoomToWriteSafely)
+                            << result.outcome << " " << std::strerror(result.error);
+                        EXPECT_FALSE(result.contentLost);
+                        EXPECT_TRUE(SameTime(after.st_atim, past[0]) && SameTime(after.st_mtim, past[1]))
+                            << after.st_atim.tv_sec << " " << after.st_mtim.tv_sec;
+                        const std::string now = ReadFileBytes(name);
+                        EXPECT_TRUE(now == old) << DifferingBytes(now, old) << " bytes differ";
+                    }
+                    EXPECT_EQ(after.st_ino, before.st_ino);
+                    EXPECT_EQ(after.st_uid, kThirdUser);
+                    EXPECT_EQ(after.st_mode & 07777, 0666u);
+                    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"theirs.bmp"});
+                    EXPECT_TRUE(temporary.Names().empty());
+                }
+            }
+        }
     }
 }
 

@@ -47,6 +47,9 @@ TEST(WriteFailureReason, NamesTheCauseOfEveryWayAWriteEnds)
         {Ended(WriteResult::NoBackupCopy, 0), "/sdílené/cizí.bmp",
          "Soubor „/sdílené/cizí.bmp“ lze přepsat jen na místě, ale kopii jeho původního obsahu se předem "
          "nepodařilo vytvořit; soubor proto zůstal beze změny."},
+        {Ended(WriteResult::NoRoomToWriteSafely, ENOSPC), "/sdílené/cizí.bmp",
+         "Na disku není dost místa na to, aby se soubor „/sdílené/cizí.bmp“ dal bezpečně přepsat i s možností "
+         "vrátit jeho původní obsah; soubor proto zůstal beze změny."},
         {Ended(WriteResult::FileBusy), "/sdílené/cizí.bmp",
          "Soubor „/sdílené/cizí.bmp“ právě ukládá jiné okno nebo jiný program; uložení se proto neprovedlo a "
          "soubor zůstal beze změny."},
