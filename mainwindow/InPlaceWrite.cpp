@@ -130,8 +130,9 @@ int WriteEveryAt(int fd, const char* bytes, size_t size, off_t offset)
 // Room for the file system's own records that a write needs on btrfs
 // beyond its data and what the disk keeps back, and the share of the data
 // it needs for them besides: measured on full btrfs disks of 64 to 512 MB,
-// a write of 5.5 MB needed 0.2 to 0.5 MB, one of 60 MB 0.3 to 1.4 MB (the
-// reservation for the checksums grows with the data).
+// a write of 5.5 MB needed between 0.2 and 0.5 MB more, one of 60 MB
+// between 0.3 and 1.4 MB (the reservation for the checksums grows with the
+// data).
 const unsigned long long kRecordsRoom = 1 << 20;
 const unsigned long long kRecordsPerByte = 64;
 
