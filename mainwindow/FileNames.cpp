@@ -86,7 +86,44 @@ std::string FolderPlace::Identity() const
     return text;
 }
 
-FolderPlace FindFolder(const std::string& text, int from)
+namespace {
+
+// Whether the symbolic link `link` (its status) in the open folder `folder`
+// may be followed. In a folder that everyone may write and that has the
+// sticky bit (such as /tmp), anyone may leave a link under a name another
+// user will save to, to lead that save to a file of the saver's own: only a
+// link of the user who saves or of the folder's owner is followed there, as
+// the system's own rule for protected links has it, whether the system
+// applies that rule or not. The sticky bit makes the look race-free:
+// nobody else can put another link in place of one of those.
+bool MayFollow(int folder, const struct stat& link)
+{
+    struct stat st;
+    if (::fstat(folder, &st) != 0)
+        return false;
+    if ((st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return link.st_uid == ::geteuid() || link.st_uid == st.st_uid;
+}
+
+// The text of the symbolic link `leaf` in the open folder `folder`; false
+// with `error` set where it cannot be read.
+bool ReadLink(int folder, const char* leaf, std::string& text, int& error)
+{
+    text.assign(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlinkat(folder, leaf, &text[0], text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
+        error = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+        return false;
+    }
+    text.resize(static_cast<size_t>(n));
+    return true;
+}
+
+// FindFolder, with the links followed so far counted in `links`: each link
+// is looked at and followed here rather than by the system, so that the
+// rule for links in shared folders holds on every component.
+FolderPlace FindFolderCounting(const std::string& text, int from, int& links)
 {
     FolderPlace place;
     const bool absolute = !text.empty() && text[0] == '/';
@@ -117,15 +154,43 @@ FolderPlace FindFolder(const std::string& text, int from)
                 place.error = 0;
             continue;
         }
-        FileDescriptor next(::openat(place.folder.Get(), part.c_str(), kFolderFlags));
+        FileDescriptor next(::openat(place.folder.Get(), part.c_str(), kFolderFlags | O_NOFOLLOW));
         if (next.IsOpen()) {
             place.folder = std::move(next);
             continue;
         }
         place.error = errno;
+        struct stat st;
+        std::string link;
+        if (place.error == ENOTDIR && ::fstatat(place.folder.Get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            if (!MayFollow(place.folder.Get(), st)) {
+                place.foreignLink = true;
+                place.error = EACCES;
+            } else if (++links > kMaxLinks) {
+                place.error = ELOOP;
+            } else if (ReadLink(place.folder.Get(), part.c_str(), link, place.error)) {
+                FolderPlace target = FindFolderCounting(link, place.folder.Get(), links);
+                if (target.Complete()) {
+                    place.folder = std::move(target.folder);
+                    place.error = 0;
+                    continue;
+                }
+                place.foreignLink = target.foreignLink;
+                place.error = target.error != 0 ? target.error : ENOENT;
+            }
+        }
         place.missing.push_back(part);
     }
     return place;
+}
+
+} // namespace
+
+FolderPlace FindFolder(const std::string& text, int from)
+{
+    int links = 0;
+    return FindFolderCounting(text, from, links);
 }
 
 TargetFound FindWriteTarget(const std::string& name, FileTarget& target, int& error)
@@ -140,6 +205,8 @@ TargetFound FindWriteTarget(const std::string& name, FileTarget& target, int& er
             const FolderPlace place = FindFolder(path, from);
             if (place.Complete())
                 return TargetFound::NotRegular;
+            if (place.foreignLink)
+                return TargetFound::ForeignLink;
             error = place.error != 0 ? place.error : ENOENT;
             return TargetFound::Failed;
         }
@@ -147,6 +214,8 @@ TargetFound FindWriteTarget(const std::string& name, FileTarget& target, int& er
         const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
         FolderPlace place = FindFolder(folder, from);
         if (!place.Complete()) {
+            if (place.foreignLink)
+                return TargetFound::ForeignLink;
             error = place.error != 0 ? place.error : ENOENT;
             return TargetFound::Failed;
         }
@@ -163,17 +232,10 @@ TargetFound FindWriteTarget(const std::string& name, FileTarget& target, int& er
             return TargetFound::Yes;
         }
         if (S_ISLNK(st.st_mode)) {
-            std::string link(PATH_MAX + 1, '\0');
-            const ssize_t n = ::readlinkat(place.folder.Get(), leaf.c_str(), &link[0], link.size());
-            if (n < 0) {
-                error = errno;
+            if (!MayFollow(place.folder.Get(), st))
+                return TargetFound::ForeignLink;
+            if (!ReadLink(place.folder.Get(), leaf.c_str(), path, error))
                 return TargetFound::Failed;
-            }
-            if (n == 0 || static_cast<size_t>(n) >= link.size()) {
-                error = n == 0 ? ENOENT : ENAMETOOLONG;
-                return TargetFound::Failed;
-            }
-            path.assign(link, 0, static_cast<size_t>(n));
             linkFolder = std::move(place.folder);
             from = linkFolder.Get();
             continue;

@@ -47,10 +47,14 @@ private:
 // as written. '.' and empty components are skipped; '..' leads to the
 // parent of the folder reached so far (after its links were followed, as
 // the system itself goes), or drops the last component that does not exist.
+// A symbolic link that another user left in a folder everyone may write,
+// with the sticky bit, is not followed: it counts as a component that does
+// not exist.
 struct FolderPlace {
     FileDescriptor folder;             // not open when even the start failed
     std::vector<std::string> missing;  // components below `folder`
     int error = 0;                     // errno of the first component not found
+    bool foreignLink = false;          // that component is such a link, or leads through one
 
     bool Complete() const { return folder.IsOpen() && missing.empty(); }
     // A text that names this place and no other, for comparing places: the
@@ -76,14 +80,17 @@ struct FileTarget {
 enum class TargetFound {
     Yes,           // `target` is set
     NotRegular,    // the name leads to a folder, FIFO, device or socket
+    ForeignLink,   // the name leads through a link that another user left in a shared sticky folder
     Failed,        // a system call failed: `error` holds its errno
 };
 
 // Follows `name` to the file a write reaches: a symbolic link (or a chain of
 // them) leads to its target, also when that target does not exist yet; a
-// relative link is read from the link's folder. A name ending in '/' names a
-// folder. `name` may be as long as the system accepts for a name of its
-// own, and its absolute form may be longer still.
+// relative link is read from the link's folder. In a folder everyone may
+// write that has the sticky bit, only a link of the user who saves or of
+// the folder's owner is followed. A name ending in '/' names a folder.
+// `name` may be as long as the system accepts for a name of its own, and
+// its absolute form may be longer still.
 TargetFound FindWriteTarget(const std::string& name, FileTarget& target, int& error);
 
 #endif

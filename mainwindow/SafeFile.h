@@ -64,11 +64,26 @@ struct WriteResult {
         NothingToWrite, // the picture could not be made (invalid crop or size; set by the save)
         NoBackupCopy,   // to be written in place, but no copy of the old content could be kept
                         // first: the file was not touched; `error` holds the errno
+        NoRoomToWriteSafely, // to be written in place on a disk where overwriting needs new blocks,
+                             // with too little room for the write and its undo: not touched
+        FileBusy,       // to be written in place while another save of it went on: not touched
+        FileReplaced,   // another file was put under the name while it was saved: nothing written
+        ForeignLink,    // the name leads through a symbolic link that another user left in a
+                        // folder everyone may write, with the sticky bit: nothing written
+    };
+    // What a file written in place holds after a failure that kept the copy
+    // of its old content.
+    enum FileState {
+        HoldsUnknown,    // it could not be read
+        HoldsOldContent, // the old content again, but not surely on the disk
+        HoldsNewContent, // the whole new content, but not surely on the disk
+        HoldsNeither,    // neither the old content nor the whole new one
     };
     Outcome outcome = WriterFailed;
     int error = 0;            // errno of the failed call, for SystemError and NoBackupCopy
-    bool contentLost = false; // written in place, failed, and the old content could not be put back
-    wxString backupCopy;      // with contentLost: the full name of the copy that keeps the old content
+    bool contentLost = false; // written in place, failed, and the file does not hold its old content
+    wxString backupCopy;      // the full name of a copy of the old content that was kept
+    FileState fileState = HoldsUnknown; // with backupCopy: what the file holds
     bool Ok() const { return outcome == Written; }
 };
 
@@ -82,31 +97,39 @@ struct WriteResult {
 // attributes, access control lists).
 //
 // A symbolic link is followed (the link stays, its target gets the
-// content). A target that exists but is no regular file (a folder, a FIFO,
-// a device) and a write-protected file are refused. Some files are written
-// in place, as the toolkit's own save would write them: one with more than
-// one name (hard links), one in a folder that takes no new file, one that
-// may be written but not replaced (another user's file in a folder with the
-// sticky bit), and one whose owner and group a new file could not be given
-// (another user's file in a folder both may write). There the content is
-// made in memory first. Then, before the file is touched, a copy of its old
-// content is made and flushed to the disk: beside it under a short name of
-// our own (a clone where the file system can make one, btrfs or XFS, which
-// costs neither time nor space), or, where its folder takes no new file or
-// has no room for the copy, among the user's temporary files ($TMPDIR, else
-// /tmp). A file whose content cannot be copied (one the writer may write
-// but not read, no room anywhere, an old content past the file-size limit)
-// is refused untouched (NoBackupCopy). Room for the new content is reserved
-// on the disk, then the file is overwritten and cut to the new length. A
-// reservation does not make the write safe: on a copy-on-write file system
-// overwriting a file's own blocks needs new ones, and some file systems
-// reserve nothing. So when the reservation, a write, the cut, the flush or
-// the close fails, the old content is put back from the copy (a clone back
-// where possible, which needs no data space on a full disk), the file is
-// cut to its old length and flushed, and the save fails with the errno of
-// the call that failed. The copy is removed after a save and after a
-// failure that was undone. Only when even putting it back fails does the
-// copy stay, and the result says where (`contentLost`, `backupCopy`).
+// content), except one that another user left in a folder everyone may
+// write that has the sticky bit (such as /tmp): that is refused untouched
+// (ForeignLink). A target that exists but is no regular file (a folder, a
+// FIFO, a device) and a write-protected file are refused. A file that
+// another program puts under the name while the save runs is not written
+// (FileReplaced). Some files are written in place (InPlaceWrite), as the
+// toolkit's own save would write them: one with more than one name (hard
+// links), one in a folder that takes no new file, one that may be written
+// but not replaced (another user's file in a folder with the sticky bit),
+// and one whose owner and group a new file could not be given (another
+// user's file in a folder both may write). There the content is made in
+// memory first. A second save of the same file waits for the first, for a
+// while (FileBusy). Then, before the file is touched, a copy of its old
+// content is made and flushed to the disk: beside it, named after it with
+// a random part (a clone where the file system can make one, btrfs or XFS,
+// which costs neither time nor space), or, where its folder takes no new
+// file or has no room for the copy, among the user's temporary files
+// ($TMPDIR, else /tmp). A file whose content cannot be copied (one the
+// writer may write but not read, no room anywhere, an old content past the
+// file-size limit) is refused untouched (NoBackupCopy). Where overwriting
+// needs new blocks (btrfs, or a copy that came out as a clone), a disk
+// without room for the new content, for putting the old one back, and for
+// its own records is refused untouched too (NoRoomToWriteSafely). Room for
+// the new content is reserved on the disk, then the file is overwritten
+// and cut to the new length. When the reservation, a write, the cut, the
+// flush or the close fails, the blocks that differ from the copy are put
+// back (cloned back where possible, which needs no data space on a full
+// disk), the file is cut to its old length, gets its old times and is
+// flushed, and the save fails with the errno of the call that failed. The
+// copy is removed after a save and after a failure that was undone. Only
+// when the file cannot be made sure to hold its old content again does the
+// copy stay, and the result says where and what the file holds
+// (`backupCopy`, `fileState`, `contentLost`).
 //
 // Every system call gets one component of the name, or a short name of our
 // own, relative to an open folder: a name is written whenever the system

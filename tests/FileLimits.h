@@ -15,11 +15,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -130,16 +132,18 @@ private:
 };
 
 // A btrfs of `bytes` (at least 114294784, the least mkfs.btrfs makes with
-// its usual settings) on a sparse file, through a loop device that lets go
-// of the file by itself once the disk is unmounted, and mounted on a fresh
-// folder; in a mount namespace of the process's own where it can take one,
-// as SmallDisk. On a copy-on-write disk, overwriting a file's blocks needs
-// new ones: a nearly full disk refuses an in-place write half way, though
-// the space for the file is reserved. IsMounted() is false where
-// mkfs.btrfs is missing or a loop device or the mount is refused.
+// its usual settings; a `mixed` one, whose data and the file system's own
+// records share one pool, as mkfs.btrfs makes small disks, from 16 MB) on a
+// sparse file, through a loop device that lets go of the file by itself
+// once the disk is unmounted, and mounted on a fresh folder; in a mount
+// namespace of the process's own where it can take one, as SmallDisk. On a
+// copy-on-write disk, overwriting a file's blocks needs new ones: a nearly
+// full disk refuses an in-place write half way, though the space for the
+// file is reserved. IsMounted() is false where mkfs.btrfs is missing or a
+// loop device or the mount is refused.
 class CopyOnWriteDisk {
 public:
-    explicit CopyOnWriteDisk(size_t bytes)
+    explicit CopyOnWriteDisk(size_t bytes, bool mixed = false)
     {
         m_image = wxFileName::CreateTempFileName(wxT("/tmp/pairvex-cow"));
         path = m_image + wxT(".d");
@@ -153,7 +157,11 @@ public:
             m_why = std::string("no sparse file for the disk: ") + std::strerror(errno);
             return;
         }
-        if (!Run({mkfs, "-q", "-f", std::string(m_image.fn_str())})) {
+        std::vector<std::string> words = {mkfs, "-q", "-f"};
+        if (mixed)
+            words.push_back("--mixed");
+        words.push_back(std::string(m_image.fn_str()));
+        if (!Run(words)) {
             m_why = "mkfs.btrfs failed on " + std::string(m_image.fn_str());
             return;
         }
@@ -190,25 +198,48 @@ public:
         return statvfs(path.fn_str(), &vfs) == 0 ? static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize : 0;
     }
 
-    // Reserves the disk's space in a file of its own (no data written) until
-    // only about `left` bytes stay free.
-    bool FillLeaving(unsigned long long left)
+    // Fills the disk to the last byte it gives (files of shrinking sizes
+    // until even a single block finds no room), then removes files until
+    // about `left` bytes are free again: as full as a disk gets in use,
+    // its own records included.
+    bool FillToTheLastByteThenFree(unsigned long long left)
     {
-        const int fd = open(File(wxT("filler")).fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const wxString folder = File(wxT("fillers"));
+        if (!wxMkdir(folder))
+            return false;
+        const int fd = open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return false;
-        bool ok = true;
-        off_t size = 0;
-        // The disk counts its free space only roughly: reserve in steps.
-        for (int step = 0; step < 8 && ok && Free() > left; ++step) {
-            const off_t more = static_cast<off_t>(Free() - left);
-            ok = fallocate(fd, 0, size, more) == 0 || errno == ENOSPC;
-            if (ok)
-                size = lseek(fd, 0, SEEK_END);
+        std::vector<std::pair<std::string, off_t>> files;
+        for (off_t size = 1 << 20; size >= 4096; size /= 16) {
+            // Big files up to the last few megabytes, small ones for the rest.
+            while (size < (1 << 20) || Free() > (16u << 20)) {
+                const std::string name = std::to_string(files.size());
+                const int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (file < 0)
+                    break;
+                const bool filled = fallocate(file, 0, 0, size) == 0;
+                close(file);
+                if (!filled) {
+                    unlinkat(fd, name.c_str(), 0);
+                    break;
+                }
+                files.emplace_back(name, size);
+            }
+            syncfs(fd);
+        }
+        // The smallest first, so that what comes free is close to `left`;
+        // the disk counts what came free once it has written it out.
+        for (int round = 0; round < 20 && !files.empty() && Free() < left; ++round) {
+            for (off_t removed = 0; !files.empty() && removed < static_cast<off_t>(left - Free());) {
+                removed += files.back().second;
+                unlinkat(fd, files.back().first.c_str(), 0);
+                files.pop_back();
+            }
             syncfs(fd);
         }
         close(fd);
-        return ok;
+        return !files.empty();
     }
 
     wxString path;
@@ -396,7 +427,8 @@ inline WriteResult SaveInChild(const std::function<WriteResult()>& save, bool as
         }
         const WriteResult result = save();
         // The fields one after the other, the name of the copy last.
-        const int fields[] = {static_cast<int>(result.outcome), result.error, result.contentLost ? 1 : 0};
+        const int fields[] = {static_cast<int>(result.outcome), result.error, result.contentLost ? 1 : 0,
+                              static_cast<int>(result.fileState)};
         std::string message(reinterpret_cast<const char*>(fields), sizeof fields);
         message += result.backupCopy.utf8_str().data();
         _exit(write(pipeFds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size()) ? 0 : 5);
@@ -410,7 +442,7 @@ inline WriteResult SaveInChild(const std::function<WriteResult()>& save, bool as
             message.append(buffer, static_cast<size_t>(n));
     close(pipeFds[0]);
     int status = 0;
-    int fields[3];
+    int fields[4];
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         message.size() < sizeof fields)
         return died;
@@ -419,6 +451,7 @@ inline WriteResult SaveInChild(const std::function<WriteResult()>& save, bool as
     result.outcome = static_cast<WriteResult::Outcome>(fields[0]);
     result.error = fields[1];
     result.contentLost = fields[2] != 0;
+    result.fileState = static_cast<WriteResult::FileState>(fields[3]);
     result.backupCopy = wxString::FromUTF8(message.data() + sizeof fields, message.size() - sizeof fields);
     return result;
 }
@@ -666,7 +699,15 @@ private:
         std::string content;
         mode_t mode;
         uint32_t links; // 0 once removed
+        struct timespec atime = Now(), mtime = Now();
     };
+
+    static struct timespec Now()
+    {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now;
+    }
 
     void Serve()
     {
@@ -717,6 +758,10 @@ private:
             attr.nlink = file.links;
             attr.size = file.content.size();
             attr.blocks = (attr.size + 511) / 512;
+            attr.atime = static_cast<uint64_t>(file.atime.tv_sec);
+            attr.atimensec = static_cast<uint32_t>(file.atime.tv_nsec);
+            attr.mtime = static_cast<uint64_t>(file.mtime.tv_sec);
+            attr.mtimensec = static_cast<uint32_t>(file.mtime.tv_nsec);
         }
         return attr;
     }
@@ -805,11 +850,22 @@ private:
                 return Reply(in.unique, ENOENT);
             if (in.opcode == FUSE_SETATTR && in.nodeid != kRoot) {
                 const fuse_setattr_in& set = *reinterpret_cast<const fuse_setattr_in*>(body);
+                Node& file = m_files[in.nodeid];
                 if (set.valid & FATTR_SIZE) {
                     if (Fails(in.nodeid, m_faults.cutFailures))
                         return Reply(in.unique, EIO);
-                    m_files[in.nodeid].content.resize(set.size);
+                    file.content.resize(set.size);
+                    file.mtime = Now();
                 }
+                // Modes and times as a file system keeps them.
+                if (set.valid & FATTR_MODE)
+                    file.mode = (file.mode & S_IFMT) | (set.mode & 07777);
+                if (set.valid & FATTR_ATIME)
+                    file.atime = set.valid & FATTR_ATIME_NOW ? Now() : timespec{static_cast<time_t>(set.atime),
+                                                                                static_cast<long>(set.atimensec)};
+                if (set.valid & FATTR_MTIME)
+                    file.mtime = set.valid & FATTR_MTIME_NOW ? Now() : timespec{static_cast<time_t>(set.mtime),
+                                                                                static_cast<long>(set.mtimensec)};
             }
             fuse_attr_out out = {};
             out.attr = AttrOf(in.nodeid);
@@ -849,6 +905,7 @@ private:
             if (content.size() < write.offset + size)
                 content.resize(write.offset + size);
             content.replace(write.offset, size, body + sizeof write, size);
+            m_files[in.nodeid].mtime = Now();
             fuse_write_out out = {};
             out.size = static_cast<uint32_t>(size);
             return Reply(in.unique, 0, &out, sizeof out);

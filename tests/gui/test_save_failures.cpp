@@ -155,8 +155,8 @@ protected:
         const wxString copy = names.empty() ? wxString() : m_folder + wxT("/") + wxString::FromUTF8(names[0].c_str());
         EXPECT_EQ(dlg->GetExtendedMessage(),
                   m_reason + wxT(" ") +
-                      Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit. Původní "
-                         "obsah zůstal uložen v souboru „") +
+                      Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit: soubor teď "
+                         "neobsahuje ani původní, ani celý nový obsah. Původní obsah zůstal uložen v souboru „") +
                       copy + Cz("“."));
         return wxID_OK;
     }
@@ -207,6 +207,27 @@ TEST_F(SaveFailureTest, InPlaceWriteWithNoRoomForACopyLeavesTheFileAndSaysWhy)
                             SystemErrorText(ENOSPC) + wxT("."));
     EXPECT_TRUE(disk.Content() == old);
     EXPECT_EQ(disk.BytesWritten(), 0u);
+}
+
+TEST_F(SaveFailureTest, InPlaceWriteOnAFullCopyOnWriteDiskLeavesTheFileAndSaysWhy)
+{
+    // A picture with a second name on a btrfs whose data and records share
+    // one pool, filled to the last byte and freed by about 256 KB: every
+    // overwritten block would need a new one, and so would putting the old
+    // ones back.
+    CopyOnWriteDisk disk(64 << 20, true);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    const wxString path = disk.File(wxT("picture.bmp"));
+    const std::string old(1 << 20, 'o');
+    ASSERT_TRUE(WriteFileBytes(path, old));
+    ASSERT_EQ(link(path.fn_str(), disk.File(wxT("second.bmp")).fn_str()), 0);
+    ASSERT_TRUE(disk.FillToTheLastByteThenFree(256 << 10));
+    SaveAndExpect(path, Cz("Na disku není dost místa na to, aby se soubor „") + path +
+                            Cz("“ dal bezpečně přepsat i s možností vrátit jeho původní obsah; soubor proto zůstal "
+                               "beze změny."));
+    EXPECT_TRUE(ReadFileBytes(path) == old);
+    EXPECT_EQ(FolderEntries(disk.path), (std::vector<std::string>{"fillers", "picture.bmp", "second.bmp"}));
 }
 
 // ---------------------------------------------------------------------------

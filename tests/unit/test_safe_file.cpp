@@ -7,8 +7,11 @@
 #include "TestFiles.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <cstdint>
@@ -26,6 +29,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "mainwindow/InPlaceWrite.h"
 #include "mainwindow/SafeFile.h"
 
 namespace {
@@ -842,18 +846,43 @@ TEST(SafeFile, NamesBelowTheDeepestPathAreWrittenAndLinksFollowed)
 // A disk that fails while a file is written in place
 // ---------------------------------------------------------------------------
 
+namespace {
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a name is one the program gives a copy of the old content of
+// `leaf`: hidden, named after the file, with 16 random hexadecimal digits.
+bool CopyNameOf(const std::string& name, const std::string& leaf)
+{
+    const std::string start = "." + leaf + ".pairvex-", end = ".old";
+    if (name.size() != start.size() + 16 + end.size() || name.compare(0, start.size(), start) != 0 ||
+        name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    return name.find_first_not_of("0123456789abcdef", start.size()) == name.size() - end.size();
+}
+
+} // namespace
+
 TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
 {
     // Once the file is touched, only the copy kept beforehand can give the
     // old content back. This disk reserves no space (as some file systems
-    // cannot) and clones nothing: the copy goes back byte by byte. Where the
-    // disk takes no new file, the copy lies among the temporary files. Where
-    // even putting it back fails, the copy stays and the result names it.
+    // cannot) and clones nothing: the copy goes back byte by byte, and only
+    // where the file differs from it, so a failure that changed nothing
+    // writes nothing to undo it. A file that holds its old content again
+    // gets its old times back. Where the disk takes no new file, the copy
+    // lies among the temporary files. Where even putting it back fails, or
+    // cannot be made sure of, the copy stays, and the result names it and
+    // says what the file holds.
     Folder temporary("pairvex-tmp");
     TemporaryFilesIn temporaryFiles(temporary.path);
     const std::string old = Pattern(20000, 3);
     const std::string fresh = Pattern(12000, 4);
     const int every = INT_MAX;
+    enum Ends { Saved, PutBack, CopyKept };
     const struct {
         const char* what;
         size_t writable;
@@ -862,21 +891,26 @@ TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
         int cutFailures;
         int closeFailures;
         bool beside; // the disk takes the copy
-        bool ok;
-        bool putBack;
+        Ends ends;
+        WriteResult::FileState holds; // with CopyKept
     } cases[] = {
-        {"a disk that works", SIZE_MAX, false, 0, 0, 0, false, true, false},
-        {"a disk that works, the copy beside the file", SIZE_MAX, false, 0, 0, 0, true, true, false},
-        {"the first write fails once", 0, true, 0, 0, 0, false, false, true},
-        {"a write fails once half way", 4096, true, 0, 0, 0, false, false, true},
-        {"a write fails once half way, the copy beside the file", 4096, true, 0, 0, 0, true, false, true},
-        {"the flush to the disk fails once", SIZE_MAX, false, 1, 0, 0, false, false, true},
-        {"the cut to the new length fails once", SIZE_MAX, false, 0, 1, 0, false, false, true},
-        {"the close fails once", SIZE_MAX, false, 0, 0, 1, false, false, true},
-        {"every write fails from half way on", 4096, false, 0, 0, 0, false, false, false},
-        {"every write fails from half way on, the copy beside the file", 4096, false, 0, 0, 0, true, false, false},
-        {"every flush to the disk fails", SIZE_MAX, false, every, 0, 0, false, false, false},
+        {"a disk that works", SIZE_MAX, false, 0, 0, 0, false, Saved, WriteResult::HoldsUnknown},
+        {"a disk that works, the copy beside the file", SIZE_MAX, false, 0, 0, 0, true, Saved,
+         WriteResult::HoldsUnknown},
+        {"the first write fails once", 0, true, 0, 0, 0, false, PutBack, WriteResult::HoldsUnknown},
+        {"a write fails once half way", 4096, true, 0, 0, 0, false, PutBack, WriteResult::HoldsUnknown},
+        {"a write fails once half way, the copy beside the file", 4096, true, 0, 0, 0, true, PutBack,
+         WriteResult::HoldsUnknown},
+        {"the flush to the disk fails once", SIZE_MAX, false, 1, 0, 0, false, PutBack, WriteResult::HoldsUnknown},
+        {"the cut to the new length fails once", SIZE_MAX, false, 0, 1, 0, false, PutBack, WriteResult::HoldsUnknown},
+        {"the close fails once", SIZE_MAX, false, 0, 0, 1, false, PutBack, WriteResult::HoldsUnknown},
+        {"every write fails from half way on", 4096, false, 0, 0, 0, false, CopyKept, WriteResult::HoldsNeither},
+        {"every write fails from half way on, the copy beside the file", 4096, false, 0, 0, 0, true, CopyKept,
+         WriteResult::HoldsNeither},
+        {"every flush to the disk fails", SIZE_MAX, false, every, 0, 0, false, CopyKept,
+         WriteResult::HoldsOldContent},
     };
+    const struct timespec past[2] = {{1000000000, 111}, {1100000000, 222}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         DiskFaults faults;
@@ -889,13 +923,15 @@ TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
         FailingDisk disk(old, faults);
         if (!disk.IsMounted())
             GTEST_SKIP() << disk.WhyNot();
+        ASSERT_EQ(utimensat(AT_FDCWD, disk.File().fn_str(), past, 0), 0);
         const WriteResult result = WriteFileReplacing(disk.File(), fresh);
+        const struct stat after = StatOf(disk.File());
         const std::string now = disk.Content();
         std::vector<std::string> kept = temporary.Names();
         std::vector<std::string> onDisk = disk.Names();
         onDisk.erase(std::remove(onDisk.begin(), onDisk.end(), "picture.png"), onDisk.end());
         kept.insert(kept.end(), onDisk.begin(), onDisk.end());
-        if (c.ok) {
+        if (c.ends == Saved) {
             EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
             EXPECT_TRUE(now == fresh) << now.size() << " bytes";
             EXPECT_TRUE(kept.empty()) << kept[0];
@@ -903,23 +939,33 @@ TEST(SafeFile, InPlaceWriteOnAFailingDiskPutsTheOldContentBack)
         }
         EXPECT_EQ(result.outcome, WriteResult::SystemError);
         EXPECT_EQ(result.error, EIO) << std::strerror(result.error);
-        EXPECT_EQ(result.contentLost, !c.putBack);
-        // The write reached the disk before it failed.
-        EXPECT_GT(disk.BytesWritten(), 0u);
-        if (c.putBack) {
+        if (c.ends == PutBack) {
+            EXPECT_FALSE(result.contentLost);
             EXPECT_TRUE(now == old) << DifferingBytes(now, old) << " bytes differ";
+            EXPECT_TRUE(SameTime(after.st_atim, past[0]) && SameTime(after.st_mtim, past[1]))
+                << after.st_atim.tv_sec << " " << after.st_mtim.tv_sec;
             EXPECT_TRUE(result.backupCopy.empty()) << result.backupCopy;
             EXPECT_TRUE(kept.empty()) << kept[0];
+            // Nothing written, nothing to write back.
+            if (c.writable == 0) {
+                EXPECT_EQ(disk.BytesWritten(), 0u);
+            }
             continue;
         }
+        EXPECT_EQ(result.fileState, c.holds);
+        EXPECT_EQ(result.contentLost, c.holds != WriteResult::HoldsOldContent);
+        EXPECT_EQ(now == old, c.holds == WriteResult::HoldsOldContent);
+        // A file whose content changed keeps the time that says so.
+        EXPECT_EQ(SameTime(after.st_mtim, past[1]), c.holds == WriteResult::HoldsOldContent);
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(onDisk.size(), c.beside ? 1u : 0u);
-        EXPECT_EQ(kept[0].compare(0, 9, ".pairvex-"), 0) << kept[0];
+        EXPECT_TRUE(CopyNameOf(kept[0], "picture.png")) << kept[0];
         const wxString folder = c.beside ? disk.path : temporary.path;
         EXPECT_EQ(result.backupCopy, folder + wxT("/") + wxString::FromUTF8(kept[0].c_str()));
+        // Readable as the file is beside it; its owner's alone elsewhere.
         if (c.beside) {
             EXPECT_TRUE(disk.ContentOf(kept[0]) == old);
-            EXPECT_EQ(disk.ModeOf(kept[0]) & 07777, 0600u);
+            EXPECT_EQ(disk.ModeOf(kept[0]) & 07777, 0644u);
         } else {
             const wxString copy = temporary.File(wxString::FromUTF8(kept[0].c_str()));
             EXPECT_TRUE(ReadFileBytes(copy) == old);
@@ -979,57 +1025,407 @@ TEST(SafeFile, InPlaceWriteMovesTheCopyOfTheOldContentWhereItTakesTheRoomTheNewO
 // Copy-on-write disks
 // ---------------------------------------------------------------------------
 
-TEST(SafeFile, FullCopyOnWriteDiskKeepsAnotherUsersFileWrittenInPlace)
+TEST(SafeFile, NearlyFullCopyOnWriteDiskWritesAnotherUsersFileWholeOrNotAtAll)
 {
-    // Another user's picture in a folder everyone may write, with the sticky
-    // bit: the writer may write it but not replace it, so it is written in
-    // place. On btrfs a reservation over the file's own blocks reserves
-    // nothing, and the overwrite needs new blocks: with less room than the
-    // new picture, the disk fills up half way through it.
+    // Another user's picture written in place (the writer may write it but
+    // not replace it) on btrfs, filled to the last byte and then freed a
+    // little. Every overwritten block needs a new one there, and so does
+    // putting the old content back; btrfs made for small disks keeps data
+    // and its own records in one pool, and runs out of both at once. The
+    // file ends whole either way: the new picture, reported saved, or
+    // untouched with its old times, reported as too little room; no copy
+    // of the old content stays anywhere. With room to spare the save goes
+    // through.
     if (!IsRoot())
         GTEST_SKIP() << "needs files of two users and a mount";
     const struct {
         const char* what;
+        size_t bytes;
+        bool mixed;
+    } disks[] = {{"btrfs of 256 MB", 256 << 20, false}, {"btrfs of 64 MB, data and records in one pool", 64 << 20, true}};
+    const struct {
+        const char* what;
         size_t oldSize;
         size_t newSize;
+    } sizes[] = {
+        {"6 MB saved over with 0.4 MB", 6000000, 400000},
+        {"0.45 MB saved over with 0.4 MB", 450000, 400000},
+        {"2 MB saved over with a 5.76 MB picture", 2000000, 5760054},
+    };
+    const unsigned long long roomToSpare = 16 << 20;
+    const unsigned long long freed[] = {0, 256 << 10, 2 << 20, 8 << 20, roomToSpare};
+    const struct timespec past[2] = {{1000000000, 0}, {1100000000, 0}};
+    for (const auto& d : disks) {
+        for (const auto& z : sizes) {
+            for (const unsigned long long left : freed) {
+                // Beside: a shared folder with the sticky bit, where the
+                // copy is a clone beside the file. Elsewhere: the other
+                // user's own folder, where the copy lies among the
+                // temporary files, on another disk.
+                for (const bool beside : {true, false}) {
+                    CopyOnWriteDisk disk(d.bytes, d.mixed);
+                    if (!disk.IsMounted())
+                        GTEST_SKIP() << disk.WhyNot();
+                    Folder temporary("pairvex-tmp");
+                    ASSERT_EQ(chmod(temporary.path.fn_str(), 01777), 0);
+                    TemporaryFilesIn temporaryFiles(temporary.path);
+                    const wxString dir = disk.File(wxT("pictures"));
+                    ASSERT_TRUE(wxMkdir(dir));
+                    if (!beside) {
+                        ASSERT_EQ(chown(dir.fn_str(), kThirdUser, kThirdGroup), 0);
+                    }
+                    ASSERT_EQ(chmod(dir.fn_str(), beside ? 01777 : 0755), 0);
+                    const wxString name = dir + wxT("/theirs.bmp");
+                    const std::string old = Pattern(z.oldSize, 1);
+                    ASSERT_TRUE(WriteFileBytes(name, old));
+                    ASSERT_EQ(chown(name.fn_str(), kThirdUser, kThirdGroup), 0);
+                    ASSERT_EQ(chmod(name.fn_str(), 0666), 0);
+                    ASSERT_EQ(utimensat(AT_FDCWD, name.fn_str(), past, 0), 0);
+                    ASSERT_TRUE(disk.FillToTheLastByteThenFree(left));
+                    SCOPED_TRACE(testing::Message() << d.what << ", " << z.what << ", " << disk.Free()
+                                                    << " bytes free, the copy " << (beside ? "beside" : "elsewhere"));
+                    const struct stat before = StatOf(name);
+
+                    const std::string fresh = Pattern(z.newSize, 2);
+                    const WriteResult result = SaveInChild([&] { return WriteFileReplacing(name, fresh); }, true);
+                    const struct stat after = StatOf(name);
+                    if (left == roomToSpare) {
+                        EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
+                    } else if (left == 0) {
+                        EXPECT_EQ(result.outcome, WriteResult::NoRoomToWriteSafely);
+                    }
+                    if (result.Ok()) {
+                        EXPECT_TRUE(ReadFileBytes(name) == fresh);
+                    } else {
+                        EXPECT_EQ(result.outcome, WriteResult::NoRoomToWriteSafely)
+                            << result.outcome << " " << std::strerror(result.error);
+                        EXPECT_FALSE(result.contentLost);
+                        EXPECT_TRUE(SameTime(after.st_atim, past[0]) && SameTime(after.st_mtim, past[1]))
+                            << after.st_atim.tv_sec << " " << after.st_mtim.tv_sec;
+                        const std::string now = ReadFileBytes(name);
+                        EXPECT_TRUE(now == old) << DifferingBytes(now, old) << " bytes differ";
+                    }
+                    EXPECT_EQ(after.st_ino, before.st_ino);
+                    EXPECT_EQ(after.st_uid, kThirdUser);
+                    EXPECT_EQ(after.st_mode & 07777, 0666u);
+                    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"theirs.bmp"});
+                    EXPECT_TRUE(temporary.Names().empty());
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Two saves of one file
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What the saves of a test have come to, as the in-place write's moments
+// report them from the saves' own threads.
+struct Meeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstWritten = false;
+    bool secondWaiting = false;
+    bool secondDone = false;
+
+    void Set(bool Meeting::*flag)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        this->*flag = true;
+        changed.notify_all();
+    }
+    // Waits until `ready` holds, at most a generous while; false when it
+    // never did.
+    bool Await(const std::function<bool()>& ready)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), ready);
+    }
+};
+
+// Sets the in-place write's test hook and lock wait while it lives.
+class InPlaceHooks {
+public:
+    InPlaceHooks(const std::function<void(InPlaceStep)>& hook, std::chrono::milliseconds wait)
+    {
+        SetInPlaceStepHook(hook);
+        SetInPlaceLockWait(wait);
+    }
+    ~InPlaceHooks()
+    {
+        SetInPlaceStepHook(std::function<void(InPlaceStep)>());
+        SetInPlaceLockWait(std::chrono::seconds(10));
+    }
+    InPlaceHooks(const InPlaceHooks&) = delete;
+    InPlaceHooks& operator=(const InPlaceHooks&) = delete;
+};
+
+} // namespace
+
+TEST(SafeFile, TwoSavesOfOneFileWrittenInPlaceNeverMix)
+{
+    // A file with two names, written in place by two saves at once, as two
+    // windows or two instances of the program would: the first writes 20 MB
+    // and is held up before it cuts the file to its length; the second,
+    // 1 MB, starts meanwhile. Without a lock the second wrote and cut in
+    // between, and the first's cut stretched the file to 20 MB again: both
+    // said saved over the second's 1 MB and zeros. The second waits for the
+    // first, or gives up and touches nothing; and once it may go on, it
+    // writes only a file that the name still leads to.
+    const std::string first = Pattern(20 << 20, 11), second = Pattern(1 << 20, 12), newcomer = "another file";
+    enum Meanwhile { Nothing, NameTakenOver };
+    const struct {
+        const char* what;
+        std::chrono::milliseconds wait;
+        Meanwhile meanwhile;
+        WriteResult::Outcome secondEnds;
+        const std::string* named;  // what the name leads to at the end
+        const std::string* linked; // what the file's other name leads to
     } cases[] = {
-        {"a shorter picture: the overwrite runs out of room", 3 << 20, 2 << 20},
-        {"a longer picture: the reservation runs out of room", 1 << 20, 2 << 20},
+        {"the second save waits for the first", std::chrono::seconds(10), Nothing, WriteResult::Written, &second,
+         &second},
+        {"the second save gives up waiting", std::chrono::milliseconds(300), Nothing, WriteResult::FileBusy, &first,
+         &first},
+        {"the name leads to another file once the second may go on", std::chrono::seconds(10), NameTakenOver,
+         WriteResult::FileReplaced, &newcomer, &first},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CopyOnWriteDisk disk(128 << 20);
-        if (!disk.IsMounted())
-            GTEST_SKIP() << disk.WhyNot();
+        Folder folder("pairvex-safe");
+        const wxString name = folder.File("shared.bmp"), other = folder.File("other.bmp");
+        ASSERT_TRUE(WriteFileBytes(name, Pattern(3 << 20, 10)));
+        ASSERT_EQ(link(name.fn_str(), other.fn_str()), 0);
+        ASSERT_TRUE(WriteFileBytes(folder.File("newcomer"), newcomer));
+
+        Meeting meeting;
+        std::atomic<bool> held{false};
+        const InPlaceHooks hooks(
+            [&](InPlaceStep step) {
+                // The first save is held until the second waits for it,
+                // or, to see it give up, until it is done.
+                if (step == InPlaceStep::Written && !held.exchange(true)) {
+                    meeting.Set(&Meeting::firstWritten);
+                    meeting.Await([&] {
+                        return meeting.secondDone || (meeting.secondWaiting && c.secondEnds != WriteResult::FileBusy);
+                    });
+                } else if (step == InPlaceStep::WaitingForLock) {
+                    if (c.meanwhile == NameTakenOver) {
+                        rename(folder.File("newcomer").fn_str(), name.fn_str());
+                    }
+                    meeting.Set(&Meeting::secondWaiting);
+                }
+            },
+            c.wait);
+        WriteResult firstResult, secondResult;
+        std::thread firstSave([&] { firstResult = WriteFileReplacing(name, first); });
+        ASSERT_TRUE(meeting.Await([&] { return meeting.firstWritten; }));
+        std::thread secondSave([&] {
+            secondResult = WriteFileReplacing(name, second);
+            meeting.Set(&Meeting::secondDone);
+        });
+        firstSave.join();
+        secondSave.join();
+
+        EXPECT_TRUE(firstResult.Ok()) << firstResult.outcome << " " << std::strerror(firstResult.error);
+        EXPECT_EQ(secondResult.outcome, c.secondEnds) << std::strerror(secondResult.error);
+        const std::string named = ReadFileBytes(name), linked = ReadFileBytes(other);
+        EXPECT_TRUE(named == *c.named) << named.size() << " bytes, " << DifferingBytes(named, *c.named) << " differ";
+        EXPECT_TRUE(linked == *c.linked) << linked.size() << " bytes, " << DifferingBytes(linked, *c.linked)
+                                         << " differ";
+        std::vector<std::string> entries = {"other.bmp", "shared.bmp"};
+        if (c.meanwhile == Nothing)
+            entries.insert(entries.begin(), "newcomer");
+        EXPECT_EQ(FolderEntries(folder.path), entries);
+    }
+}
+
+TEST(SafeFile, SaveThatFindsItsFileReplacedMeanwhileWritesNothing)
+{
+    // The name is given another file while the content is made (another
+    // program saved it by a rename): the save neither writes over the
+    // newcomer nor takes it for the file it set out to replace.
+    Folder folder("pairvex-safe");
+    const wxString name = folder.File("photo.png");
+    ASSERT_TRUE(WriteFileBytes(name, "old"));
+    ASSERT_TRUE(WriteFileBytes(folder.File("newcomer"), "another program's"));
+    bool replaced = false;
+    const WriteResult result = ReplaceFileWith(name, [&](wxOutputStream& out) {
+        if (!replaced) {
+            replaced = true;
+            rename(folder.File("newcomer").fn_str(), name.fn_str());
+        }
+        return out.Write("mine", 4).LastWrite() == 4;
+    });
+    EXPECT_EQ(result.outcome, WriteResult::FileReplaced) << std::strerror(result.error);
+    EXPECT_EQ(ReadFileBytes(name), "another program's");
+    EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"photo.png"});
+}
+
+// ---------------------------------------------------------------------------
+// The copy of the old content
+// ---------------------------------------------------------------------------
+
+TEST(SafeFile, CopyOfTheOldContentLeftByAKilledSaveIsNamedAfterTheFileAndReadAsTheFileWas)
+{
+    // The program killed in the middle of an in-place write leaves the copy
+    // of the old content: beside the file, named after it, and with a
+    // random part nobody could take first; readable by whoever could read
+    // the file and by nobody else. The writer's copy carries the file's
+    // group where the writer belongs to it; others read it only where the
+    // file lets its group read too, as its group's members would otherwise
+    // read it as others. Among the temporary files, where nothing says who
+    // may reach the file's folder, the copy stays the writer's.
+    if (!IsRoot())
+        GTEST_SKIP() << "needs files of two users";
+    const std::string longLeaf = std::string(240, 'l') + ".bmp";
+    const struct {
+        const char* what;
+        std::string leaf;
+        mode_t mode;
+        gid_t group;
+        bool beside;
+        mode_t copyMode;
+        gid_t copyGroup;
+    } cases[] = {
+        {"a file everyone reads, of a group the writer is not in", "theirs.bmp", 0666, kThirdGroup, true, 0604, kGroup},
+        {"a file of the writer's group, which reads it", "theirs.bmp", 0664, kOtherGroup, true, 0644, kOtherGroup},
+        {"a file only its group reads", "theirs.bmp", 0660, kOtherGroup, true, 0640, kOtherGroup},
+        {"a file that shuts out its group but not others", "theirs.bmp", 0606, kThirdGroup, true, 0600, kGroup},
+        {"a name too long to add to", longLeaf, 0666, kThirdGroup, true, 0604, kGroup},
+        {"the copy among the temporary files", "theirs.bmp", 0666, kThirdGroup, false, 0600, kGroup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder top("pairvex-safe");
         Folder temporary("pairvex-tmp");
         ASSERT_EQ(chmod(temporary.path.fn_str(), 01777), 0);
         TemporaryFilesIn temporaryFiles(temporary.path);
-        const wxString dir = disk.File(wxT("shared"));
+        const wxString dir = top.File("pictures");
         ASSERT_TRUE(wxMkdir(dir));
-        ASSERT_EQ(chmod(dir.fn_str(), 01777), 0);
-        const wxString name = dir + wxT("/theirs.bmp");
-        const std::string old = Pattern(c.oldSize, 1);
+        if (!c.beside) {
+            ASSERT_EQ(chown(dir.fn_str(), kThirdUser, kThirdGroup), 0);
+        }
+        ASSERT_EQ(chmod(dir.fn_str(), c.beside ? 01777 : 0755), 0);
+        const wxString name = dir + wxT("/") + wxString::FromUTF8(c.leaf.c_str());
+        const std::string old = Pattern(300000, 21);
         ASSERT_TRUE(WriteFileBytes(name, old));
-        ASSERT_EQ(chown(name.fn_str(), kThirdUser, kThirdGroup), 0);
-        ASSERT_EQ(chmod(name.fn_str(), 0666), 0);
-        ASSERT_TRUE(disk.FillLeaving(512 << 10));
-        ASSERT_LT(disk.Free(), c.newSize / 2);
-        const struct stat before = StatOf(name);
+        ASSERT_EQ(chown(name.fn_str(), kThirdUser, c.group), 0);
+        ASSERT_EQ(chmod(name.fn_str(), c.mode), 0);
 
-        const std::string fresh = Pattern(c.newSize, 2);
-        const WriteResult result = SaveInChild([&] { return WriteFileReplacing(name, fresh); }, true);
-        EXPECT_EQ(result.outcome, WriteResult::SystemError);
-        EXPECT_EQ(result.error, ENOSPC) << std::strerror(result.error);
-        EXPECT_FALSE(result.contentLost);
-        const std::string now = ReadFileBytes(name);
-        EXPECT_EQ(now.size(), old.size());
-        EXPECT_TRUE(now == old) << DifferingBytes(now, old) << " bytes differ";
-        const struct stat after = StatOf(name);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_uid, kThirdUser);
-        EXPECT_EQ(after.st_gid, kThirdGroup);
-        EXPECT_EQ(after.st_mode & 07777, 0666u);
-        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"theirs.bmp"});
-        EXPECT_TRUE(temporary.Names().empty());
+        const WriteResult result = SaveInChild(
+            [&] {
+                SetInPlaceStepHook([](InPlaceStep step) {
+                    if (step == InPlaceStep::Written)
+                        _exit(9); // killed half way
+                });
+                return WriteFileReplacing(name, Pattern(200000, 22));
+            },
+            true);
+        EXPECT_EQ(result.error, -1) << "the save was not killed";
+        std::vector<std::string> copies = c.beside ? FolderEntries(dir) : temporary.Names();
+        copies.erase(std::remove(copies.begin(), copies.end(), c.leaf), copies.end());
+        ASSERT_EQ(copies.size(), 1u);
+        const std::string& copy = copies[0];
+        if (c.leaf == longLeaf) {
+            EXPECT_EQ(copy.compare(0, 9, ".pairvex-"), 0) << copy;
+            EXPECT_EQ(copy.size(), 9u + 16 + 4) << copy;
+        } else {
+            EXPECT_TRUE(CopyNameOf(copy, c.leaf)) << copy;
+        }
+        const wxString copyName = (c.beside ? dir : temporary.path) + wxT("/") + wxString::FromUTF8(copy.c_str());
+        const struct stat st = StatOf(copyName);
+        EXPECT_EQ(st.st_mode & 07777, c.copyMode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_uid, kUser);
+        EXPECT_EQ(st.st_gid, c.copyGroup);
+        EXPECT_TRUE(ReadFileBytes(copyName) == old);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Links in shared folders
+// ---------------------------------------------------------------------------
+
+TEST(SafeFile, LinkAnotherUserLeftInASharedStickyFolderIsNotFollowed)
+{
+    // In a folder everyone may write, with the sticky bit (as /tmp), another
+    // user can leave a link under the name the writer will save to, leading
+    // to a file of the writer's own: such a link is not followed, whatever
+    // the system's own rule says, and nothing is written anywhere. The
+    // writer's own links there, the folder owner's, and links in folders
+    // not shared that way are followed as ever.
+    if (!IsRoot())
+        GTEST_SKIP() << "needs links of other users";
+    struct Link {
+        const char* folder;
+        const char* name;
+        const char* to; // below the test's folder; "@" stands for its full name
+        uid_t owner;
+    };
+    const uid_t writer = kUser, other = kThirdUser, root = 0;
+    const struct {
+        const char* what;
+        std::vector<Link> links;
+        const char* saved;
+        bool followed;
+    } cases[] = {
+        {"another user's link", {{"shared", "out.bmp", "@/home/mine.bmp", other}}, "shared/out.bmp", false},
+        {"another user's dangling link", {{"shared", "out.bmp", "@/home/made.bmp", other}}, "shared/out.bmp", false},
+        {"another user's link to a folder", {{"shared", "sub", "@/home", other}}, "shared/sub/mine.bmp", false},
+        {"the writer's link to another user's link",
+         {{"shared", "a", "b", writer}, {"shared", "b", "@/home/mine.bmp", other}},
+         "shared/a",
+         false},
+        {"the writer's own link", {{"shared", "out.bmp", "@/home/mine.bmp", writer}}, "shared/out.bmp", true},
+        {"the writer's own link to a folder", {{"shared", "sub", "@/home", writer}}, "shared/sub/mine.bmp", true},
+        {"the folder owner's link", {{"shared", "out.bmp", "@/home/mine.bmp", root}}, "shared/out.bmp", true},
+        {"another user's link without the sticky bit", {{"open", "out.bmp", "@/home/mine.bmp", other}},
+         "open/out.bmp",
+         true},
+        {"another user's link in a sticky folder of a group", {{"group", "out.bmp", "@/home/mine.bmp", other}},
+         "group/out.bmp",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder top("pairvex-safe");
+        const std::string base(top.path.fn_str());
+        ASSERT_EQ(mkdir((base + "/home").c_str(), 0755), 0);
+        ASSERT_EQ(chown((base + "/home").c_str(), kUser, kGroup), 0);
+        ASSERT_TRUE(WriteFileBytes(top.File("home/mine.bmp"), "mine"));
+        ASSERT_EQ(chown((base + "/home/mine.bmp").c_str(), kUser, kGroup), 0);
+        const struct {
+            const char* name;
+            mode_t mode;
+            gid_t group;
+        } folders[] = {{"shared", 01777, 0}, {"open", 0777, 0}, {"group", 01775, kOtherGroup}};
+        for (const auto& f : folders) {
+            const std::string path = base + "/" + f.name;
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+            ASSERT_EQ(chown(path.c_str(), 0, f.group), 0);
+            ASSERT_EQ(chmod(path.c_str(), f.mode), 0);
+        }
+        for (const Link& l : c.links) {
+            std::string to = l.to;
+            if (to[0] == '@')
+                to = base + to.substr(1);
+            const std::string path = base + "/" + l.folder + "/" + l.name;
+            ASSERT_EQ(symlink(to.c_str(), path.c_str()), 0);
+            ASSERT_EQ(lchown(path.c_str(), l.owner, l.owner == root ? 0 : kThirdGroup), 0);
+        }
+        const wxString saved = top.File(c.saved);
+        const WriteResult result = SaveInChild([&] { return WriteFileReplacing(saved, "new"); }, true);
+        if (c.followed) {
+            EXPECT_TRUE(result.Ok()) << result.outcome << " " << std::strerror(result.error);
+            EXPECT_EQ(ReadFileBytes(top.File("home/mine.bmp")), "new");
+        } else {
+            EXPECT_EQ(result.outcome, WriteResult::ForeignLink) << std::strerror(result.error);
+            EXPECT_EQ(ReadFileBytes(top.File("home/mine.bmp")), "mine");
+        }
+        EXPECT_EQ(FolderEntries(top.File("home")), std::vector<std::string>{"mine.bmp"});
+        for (const Link& l : c.links)
+            EXPECT_TRUE(IsLinkAt(AT_FDCWD, base + "/" + l.folder + "/" + l.name)) << l.name;
     }
 }

@@ -47,6 +47,18 @@ TEST(WriteFailureReason, NamesTheCauseOfEveryWayAWriteEnds)
         {Ended(WriteResult::NoBackupCopy, 0), "/sdílené/cizí.bmp",
          "Soubor „/sdílené/cizí.bmp“ lze přepsat jen na místě, ale kopii jeho původního obsahu se předem "
          "nepodařilo vytvořit; soubor proto zůstal beze změny."},
+        {Ended(WriteResult::NoRoomToWriteSafely, ENOSPC), "/sdílené/cizí.bmp",
+         "Na disku není dost místa na to, aby se soubor „/sdílené/cizí.bmp“ dal bezpečně přepsat i s možností "
+         "vrátit jeho původní obsah; soubor proto zůstal beze změny."},
+        {Ended(WriteResult::FileBusy), "/sdílené/cizí.bmp",
+         "Soubor „/sdílené/cizí.bmp“ právě ukládá jiné okno nebo jiný program; uložení se proto neprovedlo a "
+         "soubor zůstal beze změny."},
+        {Ended(WriteResult::FileReplaced), "/fotky/a.jpg",
+         "Během ukládání jiný program nahradil soubor „/fotky/a.jpg“ jiným souborem; nic se nezapsalo."},
+        {Ended(WriteResult::ForeignLink), "/tmp/out.bmp",
+         "Jméno „/tmp/out.bmp“ vede přes symbolický odkaz, který ve sdílené složce (zapisovatelné pro všechny, "
+         "s příznakem sticky, jako /tmp) vytvořil jiný uživatel. Takovým odkazem může jiný uživatel svést uložení "
+         "do jiného souboru, třeba do vašeho vlastního, a proto ho program nenásleduje; nic se nezapsalo."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,17 +88,39 @@ TEST(WriteFailureReason, RefusedInPlaceWriteSaysTheFileIsUntouchedAndWhyNoCopyWa
     }
 }
 
-TEST(WriteFailureReason, SaysWhereTheOldContentIsKeptWhenItCouldNotBePutBack)
+TEST(WriteFailureReason, NamesTheKeptCopyOfTheOldContentAndSaysWhatTheFileHolds)
 {
-    // An in-place write whose old content could not be put back must not
-    // read as if the file were kept, and must name the copy.
-    const wxString kept = WriteFailureReason(Ended(WriteResult::SystemError, EIO), wxT("/d/f.png"));
-    const wxString copied =
-        WriteFailureReason(Ended(WriteResult::SystemError, EIO, true, "/tmp/.pairvex-7-1.old"), wxT("/d/f.png"));
-    EXPECT_EQ(copied, kept + wxT(" ") +
-                          Cz("Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit. "
-                             "Původní obsah zůstal uložen v souboru „/tmp/.pairvex-7-1.old“."));
+    // An in-place write whose old content could not be surely put back must
+    // not read as if the file were kept: it says what the file holds now
+    // and names the copy.
+    const char copy[] = "/tmp/.f.png.pairvex-0123456789abcdef.old";
+    const struct {
+        WriteResult::FileState holds;
+        bool lost;
+        const char* note;
+    } cases[] = {
+        {WriteResult::HoldsOldContent, false,
+         "Soubor se přepisoval na místě; jeho původní obsah se do něj vrátil, ale systém nepotvrdil, že je zapsán "
+         "na disku. Kopie původního obsahu proto zůstala v souboru „/tmp/.f.png.pairvex-0123456789abcdef.old“."},
+        {WriteResult::HoldsNewContent, true,
+         "Soubor se přepisoval na místě a teď obsahuje nový obsah, ale systém nepotvrdil, že je celý zapsán na "
+         "disku. Původní obsah zůstal uložen v souboru „/tmp/.f.png.pairvex-0123456789abcdef.old“."},
+        {WriteResult::HoldsNeither, true,
+         "Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit: soubor teď neobsahuje ani "
+         "původní, ani celý nový obsah. Původní obsah zůstal uložen v souboru "
+         "„/tmp/.f.png.pairvex-0123456789abcdef.old“."},
+        {WriteResult::HoldsUnknown, true,
+         "Soubor se přepisoval na místě a jeho původní obsah se do něj nepodařilo vrátit; co soubor teď obsahuje, "
+         "nelze zjistit. Původní obsah zůstal uložen v souboru „/tmp/.f.png.pairvex-0123456789abcdef.old“."},
+    };
+    const wxString failed = WriteFailureReason(Ended(WriteResult::SystemError, EIO), wxT("/d/f.png"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holds);
+        WriteResult result = Ended(WriteResult::SystemError, EIO, c.lost, copy);
+        result.fileState = c.holds;
+        EXPECT_EQ(WriteFailureReason(result, wxT("/d/f.png")), failed + wxT(" ") + wxString::FromUTF8(c.note));
+    }
     // Without a copy's name it says only that the content is gone.
     const wxString lost = WriteFailureReason(Ended(WriteResult::SystemError, EIO, true), wxT("/d/f.png"));
-    EXPECT_EQ(lost, kept + wxT(" ") + Cz("Soubor se přepisoval na místě a jeho původní obsah se přitom ztratil."));
+    EXPECT_EQ(lost, failed + wxT(" ") + Cz("Soubor se přepisoval na místě a jeho původní obsah se přitom ztratil."));
 }
