@@ -553,6 +553,8 @@ int PutBack(int file, const OldContent& kept, const struct stat& old, bool touch
 {
     bool rewritten = false;
     const int copy = kept.Descriptor();
+    // One buffer for every run that is copied back, made at the first.
+    std::unique_ptr<char[]> buffer;
     int error = !touched ? 0 : ForEachDifference(file, copy, old.st_size, [&](off_t offset, off_t length) {
         rewritten = true;
         if (kept.ClonedOn(old.st_dev)) {
@@ -564,7 +566,8 @@ int PutBack(int file, const OldContent& kept, const struct stat& old, bool touch
             if (::ioctl(file, FICLONERANGE, &range) == 0)
                 return 0;
         }
-        std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBuffer]);
+        if (!buffer)
+            buffer.reset(new (std::nothrow) char[kCopyBuffer]);
         if (!buffer)
             return ENOMEM;
         for (off_t done = 0; done < length;) {
